@@ -1,0 +1,38 @@
+#include "support/support_library.h"
+
+#include "support/engine_heap.h"
+#include "support/records_bitmap.h"
+
+namespace vellum {
+namespace {
+
+TNodePoolService nodePoolService;
+
+}  // namespace
+
+void SetNodePoolService(TNodePoolService service) { nodePoolService = service; }
+
+TSupportServices& SupportServices() {
+  static TSupportServices services;
+  return services;
+}
+
+void StartSupportLibrary() {
+  TSupportServices& s = SupportServices();
+  if (s.Started) return;
+  ResetEngineHeap();
+  if (nodePoolService.Create) nodePoolService.Create();
+  s.BitmapPool = new TRecordsBitmapStack;
+  s.Started = true;
+}
+
+void StopSupportLibrary() {
+  TSupportServices& s = SupportServices();
+  if (!s.Started) return;
+  delete s.BitmapPool;
+  s.BitmapPool = nullptr;
+  if (nodePoolService.Destroy) nodePoolService.Destroy();
+  s.Started = false;
+}
+
+}  // namespace vellum
