@@ -102,6 +102,29 @@ TEST_F(FileTest, RenameNeverReplacesAndADirectoryIsNotOpenedAsAFile) {
   EXPECT_FALSE(FileExistsOnDisk(Name("folder")));
 }
 
+TEST_F(FileTest, RenameAcrossFileSystemsCopiesAndStillNeverReplaces) {
+  struct stat here {}, there {};
+  if (::stat(dir_.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev ||
+      ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second writable file system at /dev/shm";
+  std::string pattern = "/dev/shm/vellum-file-XXXXXX";
+  std::filesystem::path other = ::mkdtemp(pattern.data());
+  Touch("m.dat", std::string(100000, 'm'));
+  ::chmod(Name("m.dat").c_str(), 0640);
+  std::string target = (other / "m.dat").string();
+  EXPECT_TRUE(FileRename(Name("m.dat"), target));
+  EXPECT_FALSE(FileExistsOnDisk(Name("m.dat")));
+  EXPECT_EQ(std::filesystem::file_size(target), 100000u);
+  struct stat moved {};
+  ::stat(target.c_str(), &moved);
+  EXPECT_EQ(moved.st_mode & 0777, 0640u);
+  Touch("n.dat", "n");
+  EXPECT_FALSE(FileRename(Name("n.dat"), target));
+  EXPECT_EQ(GetLastOSError(), kOSErrorFileExists);
+  EXPECT_TRUE(FileExistsOnDisk(Name("n.dat")));
+  std::filesystem::remove_all(other);
+}
+
 TEST_F(FileTest, ReadsAndWritesAtOffsetsAndTruncates) {
   TFileDescriptor fd = FileCreate(Name("w.dat"), false);
   ASSERT_GE(fd, 0);
