@@ -1,6 +1,7 @@
 #include "support/support_library.h"
 
 #include "support/engine_heap.h"
+#include "support/file_list.h"
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -23,12 +24,15 @@ void StartSupportLibrary() {
   ResetEngineHeap();
   if (nodePoolService.Create) nodePoolService.Create();
   s.BitmapPool = new TRecordsBitmapStack;
+  GlobalFileList = new TFileList;
   s.Started = true;
 }
 
 void StopSupportLibrary() {
   TSupportServices& s = SupportServices();
   if (!s.Started) return;
+  delete GlobalFileList;
+  GlobalFileList = nullptr;
   delete s.BitmapPool;
   s.BitmapPool = nullptr;
   if (nodePoolService.Destroy) nodePoolService.Destroy();

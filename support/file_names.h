@@ -1,0 +1,23 @@
+#pragma once
+// Universal names, by which one directory is recognised under different paths, and
+// unique temporary file names.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vellum {
+
+// The resolved real path of an existing path (a trailing separator kept as "/"); empty
+// when there is none or it is longer than a short string holds.
+std::string GetUniversalName(std::string_view path);
+
+// The directory (with a trailing separator unless empty) + the first five digits of the
+// current thread's identifier + a counter + the extension, for the first counter from 0
+// whose name is neither open nor on disk. Empty when every counter is taken.
+std::string MakeTemporaryFileName(std::string_view directory, std::string_view extension, bool inMemory);
+// The same from counter on; counter becomes the one used, so that a caller whose
+// creation finds the name taken (13060) goes on with counter + 1.
+std::string MakeTemporaryFileName(std::string_view directory, std::string_view extension, bool inMemory,
+                                  std::uint16_t& counter);
+
+}  // namespace vellum
