@@ -653,19 +653,24 @@ void TIndexFile::DropPages() {
 void TIndexFile::TrimPageCaches() {
   for (std::int32_t index = 0; index < kIndexSlotCount; ++index) {
     TSystemList& list = caches_[index];
-    for (std::int32_t i = list.Count - 1; i >= kCacheCapacity; --i) {
+    for (std::int32_t i = list.Count - 1; i >= cacheCapacity_; --i) {
       TPage* page = list.At<TPage>(i);
       if (page->Modified || page->UseCount > 0) continue;
       RemoveFromCache(index, i);
       pool_->Push(page);
     }
-    limits_[index] = kCacheCapacity;
+    limits_[index] = cacheCapacity_;
   }
+}
+
+void TIndexFile::SetCacheCapacity(std::int32_t capacity) {
+  cacheCapacity_ = capacity < 1 ? 1 : capacity;
+  for (std::int32_t index = 0; index < kIndexSlotCount; ++index) limits_[index] = cacheCapacity_;
 }
 
 bool TIndexFile::CachesAboveCapacity() const {
   for (std::int32_t index = 0; index < kIndexSlotCount; ++index)
-    if (caches_[index].Count > kCacheCapacity || limits_[index] > kCacheCapacity) return true;
+    if (caches_[index].Count > cacheCapacity_ || limits_[index] > cacheCapacity_) return true;
   return false;
 }
 

@@ -92,8 +92,8 @@ class TIndexFile : public TFileHandler {
   void ReturnPageBuffer(TPage*& page);
   bool FlushPages();
   void DropPages();
-  // Caches back to 15 pages: the pages beyond the 15 lowest offsets go back to the pool,
-  // except those that are modified or in use.
+  // Caches back to their capacity (15 pages): the pages beyond the 15 lowest offsets go
+  // back to the pool, except those that are modified or in use.
   void TrimPageCaches();
 
   // A key operation (insert, delete, freeing a tree) keeps the pages of its path in use
@@ -122,6 +122,10 @@ class TIndexFile : public TFileHandler {
   std::int32_t CachedPageCount(std::int32_t index) const { return caches_[index].Count; }
   TPage* CachedPage(std::int32_t index, std::int32_t i) const { return caches_[index].At<TPage>(i); }
   std::int32_t CacheLimit(std::int32_t index) const { return limits_[index]; }
+  // Pages per index cache outside transactions and key operations: 15, or fewer so
+  // that tests can force eviction with small trees.
+  void SetCacheCapacity(std::int32_t capacity);
+  std::int32_t CacheCapacity() const { return cacheCapacity_; }
   std::int32_t PooledPageCount() const;
 
  private:
@@ -155,6 +159,7 @@ class TIndexFile : public TFileHandler {
   std::int32_t limits_[kIndexSlotCount] = {};
   TSystemList work_;
   std::int32_t operationDepth_ = 0;
+  std::int32_t cacheCapacity_ = kCacheCapacity;
 };
 
 // Holds a key operation of the index file for a scope. Finish ends it normally; a
