@@ -6,6 +6,8 @@ namespace {
 // The one place where the default seed pairs are chosen.
 constexpr TScrambleSeeds kDefaultDataSeeds{0x6B, 0x2D};
 constexpr TScrambleSeeds kDefaultHeaderTextSeeds{0x39, 0xA4};
+constexpr std::uint8_t kDefaultLockRetryCount = 15;
+constexpr std::uint16_t kDefaultLockWaitTime = 100;
 
 TEngineSettings& Current() {
   static TEngineSettings settings = DefaultEngineSettings();
@@ -18,6 +20,8 @@ TEngineSettings DefaultEngineSettings() {
   TEngineSettings settings;
   settings.DataSeeds = kDefaultDataSeeds;
   settings.HeaderTextSeeds = kDefaultHeaderTextSeeds;
+  settings.LockRetryCount = kDefaultLockRetryCount;
+  settings.LockWaitTime = kDefaultLockWaitTime;
   return settings;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Engine-wide settings given at engine start. Values that other implementations build
-// into the engine (the seed pairs of the table scrambling) are settings here, with their
-// defaults chosen in this one place.
+// into the engine (the seed pairs of the table scrambling, the lock retry defaults of new
+// sessions) are settings here, with their defaults chosen in this one place.
 #include <cstdint>
 
 namespace vellum {
@@ -18,6 +18,10 @@ struct TEngineSettings {
   TScrambleSeeds DataSeeds;
   // The description and password texts of the data file header.
   TScrambleSeeds HeaderTextSeeds;
+  // What a new engine session starts with: the retries of a record lock and the
+  // milliseconds between two tries.
+  std::uint8_t LockRetryCount = 0;
+  std::uint16_t LockWaitTime = 0;
 };
 
 // The defaults: every writer and reader of the same files must use the same pairs.

@@ -4,6 +4,7 @@
 #include "support/engine_heap.h"
 #include "support/file_list.h"
 #include "support/format_settings_lock.h"
+#include "support/name_text.h"
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -27,6 +28,8 @@ void StartSupportLibrary() {
   if (nodePoolService.Create) nodePoolService.Create();
   s.BitmapPool = new TRecordsBitmapStack;
   GlobalFileList = new TFileList;
+  // In-memory files are named like tables: without regard to case in the user's language.
+  SetMemoryFileNameCompare(&SameNameNoCase);
   s.CharMaps = new TLanguageCharMapsList;
   s.FormatSettingsLock = InitFormatSettingsLock();
   s.Started = true;

@@ -1,0 +1,592 @@
+#include "engine/data_table.h"
+
+#include <exception>
+
+#include "engine/data_directory.h"
+#include "engine/data_session.h"
+#include "engine/engine_settings.h"
+#include "engine/file_lock_retry.h"
+#include "engine/scramble.h"
+#include "engine/table_definition.h"
+#include "platform/languages.h"
+#include "support/collation.h"
+#include "support/engine_errors.h"
+#include "support/file_list.h"
+#include "support/name_text.h"
+
+namespace vellum {
+namespace {
+
+constexpr std::string_view kDataExtension = ".DAT";
+constexpr std::string_view kIndexExtension = ".IDX";
+constexpr std::string_view kBlobExtension = ".BLB";
+constexpr std::string_view kDataBackupExtension = ".DBK";
+constexpr std::string_view kIndexBackupExtension = ".IBK";
+constexpr std::string_view kBlobBackupExtension = ".BBK";
+
+// Runs one step of a sequence that must go on whatever fails; the first failure is kept
+// for the caller to raise once every step has been tried.
+template <class Step>
+void RunKeepingFirstFailure(std::exception_ptr& failure, Step step) {
+  try {
+    step();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+}
+
+}  // namespace
+
+TDataTable::TDataTable(TDataDirectory* directory)
+    : directory_(directory), indexOwner_(*this), dataFile_(this), indexFile_(&indexOwner_), blobFile_(this) {
+  fileLocks_.SetRecordCount(kInitialBitmapRecords);
+  cursorLocks_.SetRecordCount(kInitialBitmapRecords);
+  deferredUnlocks_.SetRecordCount(kInitialBitmapRecords);
+}
+
+TDataTable::~TDataTable() {
+  try {
+    users_ = 0;
+    inTransaction_ = false;
+    Close(true);
+  } catch (...) {
+    // A destructor cannot report: the directory closes its tables before freeing them
+    // wherever a failure can still be raised.
+  }
+  CloseFiles();
+}
+
+TDataSession* TDataTable::Session() const { return directory_ ? directory_->Session() : nullptr; }
+
+void TDataTable::Fail(std::int32_t code) const {
+  SignalEngineError(static_cast<TEngineErrorCode>(code), TableName(), "", "", "");
+}
+
+// ---------------------------------------------------------------------------------
+// Life and files
+
+void TDataTable::SetName(std::string_view name) { name_ = ForceExtension(name, kDataExtension); }
+
+std::string TDataTable::FileNameWith(std::string_view extension) const {
+  std::string base = inMemory_ || !directory_ ? std::string() : directory_->Path();
+  return ForceExtension(base + name_, extension);
+}
+
+void TDataTable::ApplyFileOptions(TFileHandler& file, std::string_view extension) {
+  file.FileName = FileNameWith(extension);
+  file.Exclusive = exclusive_;
+  file.ReadOnly = readOnly_;
+  file.InMemory = inMemory_;
+  file.Temporary = temporary_;
+}
+
+void TDataTable::BuildFileNames() {
+  ApplyFileOptions(dataFile_, kDataExtension);
+  ApplyFileOptions(indexFile_, kIndexExtension);
+  ApplyFileOptions(blobFile_, kBlobExtension);
+}
+
+void TDataTable::Open() {
+  users_ = 1;
+  if (open_) return;
+  indexRecreated_ = false;
+  open_ = true;
+  try {
+    BuildFileNames();
+    dataFile_.Open();
+    try {
+      indexFile_.Open();
+    } catch (const EVellumEngineError& e) {
+      if (e.ErrorCode() != kErrInvalidPath) throw;
+      // The index file is missing: a new, empty one is made, and the first cursor
+      // rebuilds the index entries.
+      indexFile_.CreateNew();
+      indexFile_.WriteHeader(true);
+      indexFile_.Close();
+      indexFile_.Open();
+      indexRecreated_ = true;
+    }
+    if (HasBlobFields()) {
+      blobFile_.SetBlockSize(dataFile_.BlobBlockSize());
+      blobFile_.Open();
+    }
+  } catch (...) {
+    try {
+      Close(true);
+    } catch (...) {
+    }
+    throw;
+  }
+  filesReadOnly_ = dataFile_.ReadOnly || indexFile_.ReadOnly || (blobFile_.Opened && blobFile_.ReadOnly);
+  readOnly_ = filesReadOnly_;
+  for (std::uint16_t& byte : readerBytes_) byte = 0;
+}
+
+void TDataTable::CloseFiles() {
+  // Every file is closed whatever happens to the others; closing writes nothing.
+  std::exception_ptr failure;
+  RunKeepingFirstFailure(failure, [&] { indexFile_.Close(); });
+  RunKeepingFirstFailure(failure, [&] { blobFile_.Close(); });
+  RunKeepingFirstFailure(failure, [&] { dataFile_.Close(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TDataTable::Close(bool final) {
+  if (!open_) return;
+  if (users_ > 0) --users_;
+  // A table whose last cursor leaves during a transaction stays open until the
+  // directory commits or rolls back.
+  if (inTransaction_ || users_ > 0) return;
+  std::exception_ptr failure;
+  if (exclusive_ && !readOnly_) {
+    if (final && temporary_)
+      RunKeepingFirstFailure(failure, [&] { DropCache(true, false); });
+    else
+      RunKeepingFirstFailure(failure, [&] { WriteCache(true, false, false); });
+  }
+  RunKeepingFirstFailure(failure, [&] { ReleaseRecordLocks(false); });
+  cursorLocks_.ClearAll();
+  RunKeepingFirstFailure(failure, [&] { ReadUnlock(); });
+  RunKeepingFirstFailure(failure, [&] { WriteUnlock(); });
+  RunKeepingFirstFailure(failure, [&] { ModifyUnlock(); });
+  for (std::uint16_t& byte : readerBytes_) byte = 0;
+  RunKeepingFirstFailure(failure, [&] { CloseFiles(); });
+  // Whatever failed, the lock states are gone with the files.
+  readerLock_ = statementLock_ = modifyLock_ = transactionLock_ = false;
+  open_ = false;
+  indexRecreated_ = false;
+  modified_ = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TDataTable::CreateFiles(const TTableDefinition& definition) {
+  users_ = 1;
+  open_ = true;
+  BuildFileNames();
+  dataFile_.CreateTableHeader(definition.LanguageID, definition.SortID, definition.UserMajorVersion,
+                              definition.UserMinorVersion, definition.Encrypted, definition.Password,
+                              definition.Description, definition.BlobBlockSize, definition.FieldCount,
+                              definition.Fields);
+  indexFile_.CreateNew();
+  indexFile_.SetPrimaryIndex(*definition.Indexes[0]);
+  for (std::int32_t i = 1; i <= definition.SecondaryCount; ++i) indexFile_.AddSecondaryIndex(*definition.Indexes[i]);
+  if (HasBlobFields()) {
+    blobFile_.SetBlockSize(dataFile_.BlobBlockSize());
+    blobFile_.CreateNew();
+  }
+}
+
+void TDataTable::DeleteFiles() {
+  BuildFileNames();
+  dataFile_.Delete();
+  indexFile_.Delete();
+  if (blobFile_.Exists()) blobFile_.Delete();
+}
+
+void TDataTable::RenameFiles(std::string_view newName, bool toBackup) {
+  BuildFileNames();
+  std::string target =
+      HasPathPart(newName) || inMemory_ || !directory_ ? std::string(newName) : directory_->Path() + std::string(newName);
+  struct TRenaming {
+    TFileHandler& file;
+    std::string_view extension;
+    std::string_view backupExtension;
+  };
+  TRenaming files[] = {{dataFile_, kDataExtension, kDataBackupExtension},
+                       {indexFile_, kIndexExtension, kIndexBackupExtension},
+                       {blobFile_, kBlobExtension, kBlobBackupExtension}};
+  for (TRenaming& r : files) {
+    if (!r.file.Exists()) continue;
+    std::string to = ForceExtension(target, toBackup ? r.backupExtension : r.extension);
+    if (toBackup && FileExistsOrOpen(to, inMemory_)) {
+      std::int32_t result = GlobalFileList->DeleteFile(to, inMemory_);
+      if (result < 0) SignalEngineError(static_cast<TEngineErrorCode>(-result), to, "", "", "");
+    }
+    r.file.Rename(to);
+  }
+}
+
+void TDataTable::BackupIndexFile() {
+  WriteCache(false, false, false);
+  indexFile_.CopyTo(FileNameWith(kIndexBackupExtension));
+}
+
+void TDataTable::RestoreIndexFile(bool noCopy, bool deleteBackup) {
+  std::string backup = FileNameWith(kIndexBackupExtension);
+  if (!noCopy) indexFile_.CopyFrom(backup);
+  if (deleteBackup && FileExistsOrOpen(backup, inMemory_)) {
+    std::int32_t result = GlobalFileList->DeleteFile(backup, inMemory_);
+    if (result < 0) SignalEngineError(static_cast<TEngineErrorCode>(-result), backup, "", "", "");
+  }
+}
+
+void TDataTable::EmptyFiles() {
+  if (dataFile_.Opened) dataFile_.EmptyTable();
+  if (indexFile_.Opened) indexFile_.EmptyIndexFile();
+  if (blobFile_.Opened) blobFile_.EmptyBlobFile();
+}
+
+void TDataTable::Empty() {
+  EmptyFiles();
+  DropCache(true, false);
+}
+
+void TDataTable::CheckHeaders() {
+  dataFile_.CheckHeader();
+  if (!indexRecreated_) indexFile_.CheckHeader();
+  if (HasBlobFields()) blobFile_.CheckHeader();
+}
+
+// ---------------------------------------------------------------------------------
+// Change detection
+
+bool TDataTable::ReloadIfChanged() {
+  bool changed = false;
+  if (indexFile_.HeaderChanged()) {
+    indexFile_.DropPages();
+    dataFile_.ReadHeader();
+    dataFile_.DropCache();
+    changed = true;
+  } else if (dataFile_.HeaderChanged()) {
+    dataFile_.DropCache();
+    changed = true;
+  }
+  if (BlobFileInUse() && blobFile_.HeaderChanged()) {
+    blobFile_.DropBlocks();
+    changed = true;
+  }
+  return changed;
+}
+
+// ---------------------------------------------------------------------------------
+// Record locks
+
+TRecordsBitmap& TDataTable::PreparedBitmap(TRecordsBitmap& bitmap, std::int32_t atLeast) {
+  std::int32_t count = dataFile_.NextRecordNumber();
+  if (atLeast > count) count = atLeast;
+  if (bitmap.RecordCount() < count) bitmap.SetRecordCount(count);
+  return bitmap;
+}
+
+bool TDataTable::LockRecord(std::int32_t recordNumber) {
+  if (filesReadOnly_ || (exclusive_ && !transactionLock_)) return false;
+  if (recordNumber <= 0) Fail(kErrRecordLocked);
+  TRecordsBitmap& fileLocks = PreparedBitmap(fileLocks_, recordNumber);
+  TRecordsBitmap& deferred = PreparedBitmap(deferredUnlocks_, recordNumber);
+  if (transactionLock_ && fileLocks.IsSet(recordNumber)) return false;
+  bool changed = false;
+  if (!exclusive_ && !StrictChangeDetection()) changed = ReadLock();
+  TDataSession* session = Session();
+  const std::int32_t retries = session ? session->LockRetryCount : EngineSettings().LockRetryCount;
+  const std::uint32_t wait = session ? session->LockWaitTime : EngineSettings().LockWaitTime;
+  for (std::int32_t attempt = 0;; ++attempt) {
+    if (dataFile_.LockRecord(recordNumber)) break;
+    if (attempt >= retries) Fail(kErrRecordLocked);
+    FileLockSleep(wait);
+  }
+  fileLocks.Include(recordNumber);
+  deferred.Exclude(recordNumber);
+  return changed;
+}
+
+void TDataTable::UnlockRecord(std::int32_t recordNumber) {
+  if (filesReadOnly_ || (exclusive_ && !transactionLock_)) return;
+  if (recordNumber <= 0) Fail(kErrUnlock);
+  TRecordsBitmap& fileLocks = PreparedBitmap(fileLocks_, recordNumber);
+  if (transactionLock_) {
+    // Others may see the record unlocked only when the transaction ends.
+    PreparedBitmap(deferredUnlocks_, recordNumber).Include(recordNumber);
+    return;
+  }
+  if (!fileLocks.IsSet(recordNumber) || !dataFile_.UnlockRecord(recordNumber)) Fail(kErrUnlock);
+  fileLocks.Exclude(recordNumber);
+  PreparedBitmap(deferredUnlocks_, recordNumber).Exclude(recordNumber);
+}
+
+void TDataTable::ReleaseRecordLocks(bool deferredOnly) {
+  TRecordsBitmap& fileLocks = PreparedBitmap(fileLocks_);
+  TRecordsBitmap& deferred = PreparedBitmap(deferredUnlocks_, fileLocks.RecordCount());
+  std::int32_t n = 0;
+  std::int32_t passed = 0;
+  while (fileLocks.FindNext(n, 1, passed)) {
+    if (deferredOnly && !deferred.IsSet(n)) continue;
+    UnlockRecord(n);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Reader, statement and modify locks
+
+bool TDataTable::ReadLock() {
+  if (statementLock_ || transactionLock_ || modifyLock_ || readerLock_ || exclusive_ || filesReadOnly_) return false;
+  if (!indexFile_.ReadLock(readerBytes_[kReaderIndexByte])) Fail(kErrLockFailure);
+  if (BlobFileInUse() && !blobFile_.ReadLock(readerBytes_[kReaderBlobByte])) {
+    indexFile_.ReadUnlock(readerBytes_[kReaderIndexByte]);
+    Fail(kErrLockFailure);
+  }
+  readerLock_ = true;
+  return ReloadIfChanged();
+}
+
+void TDataTable::ReadUnlock() {
+  if (!readerLock_ || exclusive_ || filesReadOnly_) return;
+  bool released = true;
+  if (BlobFileInUse()) released = blobFile_.ReadUnlock(readerBytes_[kReaderBlobByte]);
+  released = indexFile_.ReadUnlock(readerBytes_[kReaderIndexByte]) && released;
+  readerLock_ = false;
+  if (!released) Fail(kErrUnlock);
+}
+
+bool TDataTable::WriteLock() {
+  if (statementLock_ || transactionLock_ || modifyLock_ || exclusive_ || filesReadOnly_) return false;
+  if (!indexFile_.ReadLock(readerBytes_[kStatementIndexByte])) Fail(kErrLockFailure);
+  if (BlobFileInUse() && !blobFile_.ReadLock(readerBytes_[kStatementBlobByte])) {
+    indexFile_.ReadUnlock(readerBytes_[kStatementIndexByte]);
+    Fail(kErrLockFailure);
+  }
+  statementLock_ = true;
+  return ReloadIfChanged();
+}
+
+void TDataTable::WriteUnlock() {
+  if (!statementLock_ || exclusive_ || filesReadOnly_) return;
+  bool released = true;
+  if (BlobFileInUse()) released = blobFile_.ReadUnlock(readerBytes_[kStatementBlobByte]);
+  released = indexFile_.ReadUnlock(readerBytes_[kStatementIndexByte]) && released;
+  statementLock_ = false;
+  if (!released) Fail(kErrUnlock);
+}
+
+bool TDataTable::ModifyLock() {
+  if (modifyLock_ || exclusive_ || filesReadOnly_) return false;
+  // All or nothing: what was taken is given back before the failure is reported.
+  const bool takeHeader = !transactionLock_;
+  if (takeHeader && !dataFile_.LockHeader()) Fail(kErrLockFailure);
+  if (!indexFile_.WriteLock()) {
+    if (takeHeader) dataFile_.UnlockHeader();
+    Fail(kErrLockFailure);
+  }
+  if (BlobFileInUse() && !blobFile_.WriteLock()) {
+    indexFile_.WriteUnlock();
+    if (takeHeader) dataFile_.UnlockHeader();
+    Fail(kErrLockFailure);
+  }
+  modifyLock_ = true;
+  // Under the transaction lock no other process can have written since it was taken.
+  return transactionLock_ ? false : ReloadIfChanged();
+}
+
+void TDataTable::ModifyUnlock() {
+  if (!modifyLock_ || exclusive_ || filesReadOnly_) return;
+  bool released = true;
+  if (BlobFileInUse()) released = blobFile_.WriteUnlock();
+  released = indexFile_.WriteUnlock() && released;
+  if (!transactionLock_) released = dataFile_.UnlockHeader() && released;
+  modifyLock_ = false;
+  if (!released) Fail(kErrLockFailure);
+}
+
+// ---------------------------------------------------------------------------------
+// Transactions
+
+void TDataTable::TransactionLock() {
+  if (transactionLock_ || filesReadOnly_) return;
+  if (!dataFile_.LockHeader()) Fail(kErrLockFailure);
+  transactionLock_ = true;
+  if (!exclusive_) ReloadIfChanged();
+}
+
+void TDataTable::TransactionUnlock() {
+  if (!transactionLock_ || filesReadOnly_) return;
+  bool released = dataFile_.UnlockHeader();
+  transactionLock_ = false;
+  if (!released) Fail(kErrLockFailure);
+  if (!exclusive_) ReleaseRecordLocks(true);
+}
+
+void TDataTable::StartTransaction() {
+  if (readOnly_ || inTransaction_) return;
+  // An exclusive table's earlier changes are written first, so that a rollback loses
+  // only the transaction's own work.
+  if (exclusive_) WriteCache(false, false, false);
+  inTransaction_ = true;
+  transactionLock_ = false;
+  try {
+    TransactionLock();
+  } catch (...) {
+    // The transaction did not start: the table is left outside one, without its lock.
+    inTransaction_ = false;
+    try {
+      TransactionUnlock();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TDataTable::Rollback() {
+  if (readOnly_ || !inTransaction_) return;
+  inTransaction_ = false;
+  std::exception_ptr failure;
+  RunKeepingFirstFailure(failure, [&] { DropCache(true, true); });
+  RunKeepingFirstFailure(failure, [&] { TransactionUnlock(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TDataTable::Commit(bool final) {
+  if (readOnly_ || !inTransaction_) return;
+  std::exception_ptr failure;
+  if (final) {
+    inTransaction_ = false;
+    RunKeepingFirstFailure(failure, [&] {
+      ModifyLock();
+      std::exception_ptr writing;
+      RunKeepingFirstFailure(writing, [&] {
+        WriteCache(true, true, true);
+        FlushFiles();
+      });
+      ModifyUnlock();
+      if (writing) std::rethrow_exception(writing);
+    });
+    // The transaction lock goes on every path, so that a failed commit never leaves
+    // other processes waiting on the header byte.
+    RunKeepingFirstFailure(failure, [&] { TransactionUnlock(); });
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
+  ModifyLock();
+  RunKeepingFirstFailure(failure, [&] {
+    inTransaction_ = false;
+    WriteCache(false, true, true);
+    FlushFiles();
+    // The deferred unlocks happen now, as the transaction lock is out of the way.
+    transactionLock_ = false;
+    ReleaseRecordLocks(true);
+  });
+  // The header byte was held throughout: the transaction goes on.
+  transactionLock_ = true;
+  inTransaction_ = true;
+  RunKeepingFirstFailure(failure, [&] { ModifyUnlock(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+// ---------------------------------------------------------------------------------
+// Cache write-back
+
+void TDataTable::WriteCache(bool trim, bool forceDataHeaders, bool forceIndexHeader) {
+  if (readOnly_) return;
+  if (inTransaction_) {
+    // Nothing reaches the files; the raised counters tell the other cursors of the
+    // process that the table changed.
+    if (dataFile_.Opened) dataFile_.MarkChanged();
+    if (indexFile_.Opened) indexFile_.MarkChanged();
+    if (blobFile_.Opened) blobFile_.MarkChanged();
+    modified_ = true;
+    return;
+  }
+  if (dataFile_.Opened) {
+    dataFile_.FlushRecords();
+    dataFile_.WriteHeader(forceDataHeaders);
+    if (dataFile_.DefinitionsChanged()) dataFile_.WriteFieldDefs();
+    if (trim) dataFile_.TrimCache();
+  }
+  if (indexFile_.Opened) {
+    indexFile_.FlushPages();
+    indexFile_.WriteHeader(forceIndexHeader);
+    if (trim) indexFile_.TrimPageCaches();
+  }
+  if (BlobFileInUse()) {
+    blobFile_.FlushBlocks();
+    blobFile_.WriteHeader(forceDataHeaders);
+    if (trim) blobFile_.TrimBlockCache();
+  }
+}
+
+void TDataTable::DropCache(bool trim, bool rereadHeaders) {
+  if (dataFile_.Opened) {
+    dataFile_.DropCache();
+    if (trim) dataFile_.TrimCache();
+    if (rereadHeaders) dataFile_.ReadHeader();
+  }
+  if (indexFile_.Opened) {
+    indexFile_.DropPages();
+    if (trim) indexFile_.TrimPageCaches();
+    if (rereadHeaders) indexFile_.ReadHeader();
+  }
+  if (blobFile_.Opened) {
+    blobFile_.DropBlocks();
+    if (trim) blobFile_.TrimBlockCache();
+    if (rereadHeaders) blobFile_.ReadHeader();
+  }
+}
+
+void TDataTable::FlushFiles() {
+  if (readOnly_ || ForceBufferFlush()) return;
+  if (dataFile_.Opened) dataFile_.Flush();
+  if (indexFile_.Opened) indexFile_.Flush();
+  if (blobFile_.Opened) blobFile_.Flush();
+}
+
+// ---------------------------------------------------------------------------------
+// What the files ask of the table
+
+std::string TDataTable::TableName() const { return dataFile_.FileName.empty() ? name_ : dataFile_.FileName; }
+
+bool TDataTable::ForceBufferFlush() const {
+  TDataSession* session = Session();
+  return session && session->ForceBufferFlush;
+}
+
+bool TDataTable::StrictChangeDetection() const {
+  TDataSession* session = Session();
+  return session && session->StrictChangeDetection;
+}
+
+bool TDataTable::IsLocaleInstalled(std::uint16_t languageId, std::uint16_t sortId) const {
+  return platform::IsValidLocale(platform::MakeLcid(languageId, sortId));
+}
+
+std::string TDataTable::UpperCaseName(std::string_view name) const {
+  std::string upper(name);
+  UpperCaseLocale(platform::UserDefaultLanguage(), 0, upper.c_str(), upper.data());
+  return upper;
+}
+
+bool TDataTable::SameNameNoCase(std::string_view a, std::string_view b) const { return vellum::SameNameNoCase(a, b); }
+
+bool TDataTable::IsValidValueText(std::string_view text, std::uint8_t dataType, std::uint16_t languageId,
+                                  std::uint16_t sortId) const {
+  // The value rules of the expression engine are not built yet; until they are, the
+  // open-time check takes every default, minimum and maximum text.
+  return true;
+}
+
+std::string_view TDataTable::TIndexOwner::TableName() const {
+  name_ = table_.TableName();
+  return name_;
+}
+
+void TDataTable::TIndexOwner::ScrambleRun(std::uint8_t* buffer, std::int32_t length) {
+  ScrambleBuffer(buffer, static_cast<std::uint32_t>(length), EngineSettings().DataSeeds);
+}
+
+void TDataTable::TIndexOwner::UnscrambleRun(std::uint8_t* buffer, std::int32_t length) {
+  UnscrambleBuffer(buffer, static_cast<std::uint32_t>(length), EngineSettings().DataSeeds);
+}
+
+bool TDataTable::TIndexOwner::FindField(std::uint16_t number, std::uint8_t& dataType,
+                                        std::uint8_t& storedSize) const {
+  TEngineFieldDesc desc;
+  if (!table_.dataFile_.GetFieldDescByNumber(number, desc)) return false;
+  dataType = desc.DataType;
+  storedSize = desc.StoredSize;
+  return true;
+}
+
+std::uint16_t TDataTable::TIndexOwner::RandomReaderByte() {
+  return static_cast<std::uint16_t>(EngineRandom(65535));
+}
+
+void TDataTable::TIndexOwner::LockRetryPause() { FileLockSleep(kFileLockWaitMs); }
+
+}  // namespace vellum
