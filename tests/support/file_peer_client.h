@@ -1,6 +1,6 @@
 #pragma once
-// Starts the file_peer helper with posix_spawn and talks to it over two pipes: one
-// command line out, one answer line back.
+// Starts a peer helper (file_peer by default) with posix_spawn and talks to it over two
+// pipes: one command line out, one answer line back.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,9 +18,13 @@ namespace vellum::testing {
 
 class TFilePeer {
  public:
-  TFilePeer() {
+#ifdef VELLUM_FILE_PEER
+  TFilePeer() : TFilePeer("file_peer", VELLUM_FILE_PEER) {}
+#endif
+  // Starts the helper of that name from the helpers' folder, or from fallback.
+  TFilePeer(const std::string& name, const std::string& fallback) {
     ::signal(SIGPIPE, SIG_IGN);  // a killed peer must not take the test with it
-    std::string path = PeerPath();
+    std::string path = PeerPath(name, fallback);
     int toPeer[2], fromPeer[2];
     if (::pipe2(toPeer, O_CLOEXEC) != 0 || ::pipe2(fromPeer, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe failed");
@@ -86,12 +90,12 @@ class TFilePeer {
   }
 
  private:
-  static std::string PeerPath() {
+  static std::string PeerPath(const std::string& name, const std::string& fallback) {
     if (const char* folder = std::getenv("VELLUM_TEST_HELPERS")) {
-      std::string path = std::string(folder) + "/file_peer";
+      std::string path = std::string(folder) + "/" + name;
       if (::access(path.c_str(), X_OK) == 0) return path;
     }
-    return VELLUM_FILE_PEER;
+    return fallback;
   }
 
   void Send(const std::string& command) {

@@ -1,0 +1,165 @@
+// A second process for the engine tests: it starts the engine and works on one table
+// on command. Reads one command per line from stdin and answers each with one line:
+//   open <folder> <table> <shared|exclusive>   close
+//   append <id> <name>        write <n> <id> <name>        read <n>        count
+//   begin   commit   commitkeep   rollback    (transactions of the table's directory)
+//   lockrecord <n>   unlockrecord <n>   modifylock   modifyunlock
+//   probe <file> <start> <length>   (can this process lock the range of that file?)
+//   counters   (data, index and BLOB change counters as the table holds them)
+//   quit
+// Answers: "ok" (with values where there are some), "refused" for a probe that fails,
+// "error <code>" for an engine error.
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "engine/data_session.h"
+#include "engine/engine_start.h"
+#include "engine/file_lock_retry.h"
+#include "engine/raw_records.h"
+#include "support/file_handler.h"
+
+namespace {
+
+using namespace vellum;
+
+TDataDirectory* directory = nullptr;
+TDataTable* table = nullptr;
+
+TDataTable& Table() {
+  if (!table) throw std::runtime_error("no table");
+  return *table;
+}
+
+void CloseTable() {
+  if (table) {
+    TDataTable* t = table;
+    table = nullptr;
+    CheckEngineError(directory->ReleaseTable(t, false));
+  }
+  if (directory) {
+    CurrentEngineSession()->CloseDirectory(directory);
+    directory = nullptr;
+  }
+}
+
+std::string Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command == "open") {
+    std::string folder, name, mode;
+    in >> folder >> name >> mode;
+    CloseTable();
+    directory = CurrentEngineSession()->OpenDirectory("", folder);
+    table = &testing::OpenTestTable(*directory, name, mode == "exclusive");
+    return "ok";
+  }
+  if (command == "close") {
+    CloseTable();
+    return "ok";
+  }
+  if (command == "append") {
+    std::int32_t id = 0;
+    std::string name;
+    in >> id >> name;
+    return "ok " + std::to_string(testing::AppendRecord(Table(), id, name));
+  }
+  if (command == "write") {
+    std::int32_t n = 0, id = 0;
+    std::string name;
+    in >> n >> id >> name;
+    testing::WriteRecord(Table(), n, id, name);
+    return "ok";
+  }
+  if (command == "read") {
+    std::int32_t n = 0;
+    in >> n;
+    testing::TRawRecord r = testing::ReadRecord(Table(), n);
+    return "ok " + std::to_string(r.Id) + " " + r.Name;
+  }
+  if (command == "count") return "ok " + std::to_string(testing::ReadRecordCount(Table()));
+  if (command == "counters") {
+    TDataTable& t = Table();
+    return "ok " + std::to_string(t.DataChangeCounter()) + " " + std::to_string(t.IndexChangeCounter()) + " " +
+           std::to_string(t.BlobChangeCounter());
+  }
+  if (command == "begin") {
+    Table();
+    directory->StartTransaction();
+    return "ok";
+  }
+  if (command == "commit" || command == "commitkeep") {
+    Table();
+    directory->Commit(command == "commit");
+    return "ok";
+  }
+  if (command == "rollback") {
+    Table();
+    directory->Rollback();
+    return "ok";
+  }
+  if (command == "lockrecord" || command == "unlockrecord") {
+    std::int32_t n = 0;
+    in >> n;
+    if (command == "lockrecord")
+      Table().LockRecord(n);
+    else
+      Table().UnlockRecord(n);
+    Table().ReadUnlock();
+    return "ok";
+  }
+  if (command == "modifylock") {
+    Table().ModifyLock();
+    return "ok";
+  }
+  if (command == "modifyunlock") {
+    Table().ModifyUnlock();
+    return "ok";
+  }
+  if (command == "probe") {
+    std::string file;
+    std::int32_t start = 0, length = 0;
+    in >> file >> start >> length;
+    TFileHandler h;
+    h.FileName = file;
+    h.Open();
+    bool locked = h.LockRange(start, length, true);
+    if (locked) h.LockRange(start, length, false);
+    h.Close();
+    return locked ? "ok" : "refused";
+  }
+  return "error 0";
+}
+
+void NoSleep(std::uint32_t) {}
+
+}  // namespace
+
+int main() {
+  // The tests keep every wait short: file locks are retried without sleeping, and a
+  // record lock is tried once.
+  SetFileLockSleep(&NoSleep);
+  StartEngine();
+  CurrentEngineSession()->LockRetryCount = 0;
+  CurrentEngineSession()->LockWaitTime = 1;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "quit") break;
+    std::string answer;
+    try {
+      answer = Run(line);
+    } catch (const EVellumEngineError& e) {
+      answer = "error " + std::to_string(e.ErrorCode());
+    } catch (const std::exception& e) {
+      answer = std::string("failed ") + e.what();
+    }
+    std::cout << answer << std::endl;
+  }
+  try {
+    CloseTable();
+  } catch (...) {
+  }
+  StopEngine();
+  return 0;
+}
