@@ -108,9 +108,6 @@ void TIndexFile::Open() {
   TFileHandler::Open();
   try {
     ReadHeader();
-    // The descriptors have 30 secondary slots; a larger count would run every loop over
-    // the indexes past them.
-    if (header_[h::kSecondaryCount] > kMaxSecondaryIndexes) Raise(kErrHeaderCorrupt);
   } catch (...) {
     TFileHandler::Close();
     throw;
@@ -157,6 +154,7 @@ void TIndexFile::ReadHeader() {
   std::int32_t n = 0;
   ReadAt(0, readBuffer_, kIndexFileHeaderSize, false, n);
   if (Encrypted()) UnscrambleRun(readBuffer_, kIndexFileHeaderSize);
+  CheckSecondaryCount(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
   SetHeaderChanged(false);
 }
@@ -176,8 +174,15 @@ bool TIndexFile::HeaderChanged() {
   ReadAt(0, readBuffer_, kIndexFileHeaderSize, false, n);
   if (Encrypted()) UnscrambleRun(readBuffer_, kIndexFileHeaderSize);
   if (GetI32(readBuffer_ + h::kChangeCounter) == ChangeCounter()) return false;
+  CheckSecondaryCount(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
   return true;
+}
+
+void TIndexFile::CheckSecondaryCount(const std::uint8_t* header) const {
+  // The descriptors have 30 secondary slots; a larger count would run the loops over
+  // the indexes past them.
+  if (header[h::kSecondaryCount] > kMaxSecondaryIndexes) Raise(kErrHeaderCorrupt);
 }
 
 void TIndexFile::MarkChanged() {

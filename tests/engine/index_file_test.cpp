@@ -275,7 +275,12 @@ TEST_F(IndexFileHeaderTest, MoreThanThirtySecondaryIndexesIsACorruptHeader) {
   file_->Close();
   EXPECT_EQ(RaisedCode([&] { file_->Open(); }), 0);
   EXPECT_EQ(file_->SecondaryCount(), 30);
+  // Written so by another process: the header is not taken over.
+  WriteFileBytes(0, {9});
   WriteFileBytes(13, {31});
+  EXPECT_EQ(RaisedCode([&] { file_->HeaderChanged(); }), kErrHeaderCorrupt);
+  EXPECT_EQ(file_->SecondaryCount(), 30);
+  EXPECT_EQ(file_->ChangeCounter(), 1);
   file_->Close();
   EXPECT_EQ(RaisedCode([&] { file_->Open(); }), kErrHeaderCorrupt);
   EXPECT_FALSE(file_->Opened);
