@@ -142,6 +142,13 @@ TEST_F(IndexFileHeaderTest, DescriptorOperationsReportTheirErrors) {
   EXPECT_EQ(file_->SecondaryCount(), 28);
 }
 
+TEST_F(IndexFileHeaderTest, IndexNamesCompareWithoutCaseButWithAccents) {
+  file_->AddSecondaryIndex(MakeDesc("\xC8isla", 10, false, 0));  // "Čisla" / "Èisla"
+  EXPECT_EQ(RaisedCode([&] { file_->AddSecondaryIndex(MakeDesc(" \xE8ISLA", 10, false, 0)); }), kErrIndexName);
+  EXPECT_EQ(RaisedCode([&] { file_->AddSecondaryIndex(MakeDesc("\xE8ISLA ", 10, false, 0)); }), kErrIndexExists);
+  EXPECT_EQ(RaisedCode([&] { file_->AddSecondaryIndex(MakeDesc("Eisla", 10, false, 0)); }), 0);
+}
+
 TEST_F(IndexFileHeaderTest, APrimaryIndexWithoutFieldsMeansNone) {
   file_->SetPrimaryIndex(MakeDesc("", 0, true, 0, {}));
   EXPECT_TRUE(file_->NoPrimaryIndex());
