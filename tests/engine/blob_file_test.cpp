@@ -313,6 +313,19 @@ TEST_P(BlobBadChainTest, IsCorruption) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlobBadChainTest, ::testing::ValuesIn(kBadChains));
 
+TEST_F(BlobFileTest, NewBlockPastTwoGigabytesIsTableFull) {
+  TBlobFileHeader header;
+  header.Version = 4;
+  header.EndOfFile = 2000000512;  // on a block boundary, above the limit
+  std::string bytes(512, '\0');
+  header.Encode(reinterpret_cast<std::uint8_t*>(bytes.data()));
+  WriteDiskFile(Name(), bytes);
+  file_ = OpenExisting();
+  file_->CheckHeader();
+  TBlock* block = nullptr;
+  EXPECT_EQ(RaisedCode([&] { file_->TakeFreeBlock(nullptr, block); }), kErrTableFull);
+}
+
 TEST_F(BlobFileTest, BlockOffsetsOutsideTheBlocksAreCorruption) {
   Create();
   WriteBlob(1, Value(1000));
