@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -282,6 +283,7 @@ struct TBadChain {
   // The links of the three blocks at 512, 1024 and 1536 of a 1000-byte BLOB (3 blocks)
   // whose total length claims five blocks.
   std::int32_t links[3];
+  friend void PrintTo(const TBadChain& c, std::ostream* out) { *out << c.what; }
 };
 
 const TBadChain kBadChains[] = {
@@ -311,7 +313,8 @@ TEST_P(BlobBadChainTest, IsCorruption) {
   for (std::int32_t i = 0; i < file_->CachedCount(); ++i) EXPECT_EQ(file_->CachedAt(i)->UseCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlobBadChainTest, ::testing::ValuesIn(kBadChains));
+INSTANTIATE_TEST_SUITE_P(Cases, BlobBadChainTest, ::testing::ValuesIn(kBadChains),
+                         [](const auto& info) { return testing::CaseName(info.param.what); });
 
 TEST_F(BlobFileTest, NewBlockPastTwoGigabytesIsTableFull) {
   TBlobFileHeader header;
@@ -375,6 +378,7 @@ struct THeaderCase {
   std::int32_t freeHead;
   std::int32_t endOfFile;
   std::int32_t code;
+  friend void PrintTo(const THeaderCase& c, std::ostream* out) { *out << c.what; }
 };
 
 const THeaderCase kHeaderCases[] = {
@@ -402,7 +406,8 @@ TEST_P(BlobHeaderCheckTest, RaisesItsCode) {
   EXPECT_EQ(RaisedCode([&] { OpenExisting()->CheckHeader(); }), GetParam().code) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlobHeaderCheckTest, ::testing::ValuesIn(kHeaderCases));
+INSTANTIATE_TEST_SUITE_P(Cases, BlobHeaderCheckTest, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto& info) { return testing::CaseName(info.param.what); });
 
 TEST_F(BlobFileTest, ReadAheadReadsTheRestOfTheChainInOneRun) {
   Create();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -687,6 +688,7 @@ struct TCorruption {
   const char* what;
   void (*change)(std::string& bytes);
   std::int32_t code;
+  friend void PrintTo(const TCorruption& c, std::ostream* out) { *out << c.what; }
 };
 
 void PutU16At(std::string& b, std::size_t at, std::uint16_t v) {
@@ -743,7 +745,8 @@ TEST_P(DataFileCorruptionTest, RaisesItsCodeNamingTheTable) {
   EXPECT_NE(GetEngineErrorText(1).find("TEST.DAT"), std::string::npos) << GetEngineErrorText(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DataFileCorruptionTest, ::testing::ValuesIn(kCorruptions));
+INSTANTIATE_TEST_SUITE_P(Cases, DataFileCorruptionTest, ::testing::ValuesIn(kCorruptions),
+                         [](const auto& info) { return testing::CaseName(info.param.what); });
 
 }  // namespace
 }  // namespace vellum

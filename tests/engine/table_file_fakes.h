@@ -99,6 +99,14 @@ inline std::vector<TEngineFieldDesc> LayOut(std::vector<TEngineFieldDesc> fields
   return fields;
 }
 
+// A test-case name from a description: letters and digits, the rest as '_'.
+inline std::string CaseName(const char* what) {
+  std::string name(what);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
 inline std::vector<const TEngineFieldDesc*> Pointers(const std::vector<TEngineFieldDesc>& fields) {
   std::vector<const TEngineFieldDesc*> pointers;
   for (const TEngineFieldDesc& field : fields) pointers.push_back(&field);
