@@ -1,7 +1,9 @@
 #include "support/support_library.h"
 
+#include "support/char_maps.h"
 #include "support/engine_heap.h"
 #include "support/file_list.h"
+#include "support/format_settings_lock.h"
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -25,12 +27,17 @@ void StartSupportLibrary() {
   if (nodePoolService.Create) nodePoolService.Create();
   s.BitmapPool = new TRecordsBitmapStack;
   GlobalFileList = new TFileList;
+  s.CharMaps = new TLanguageCharMapsList;
+  s.FormatSettingsLock = InitFormatSettingsLock();
   s.Started = true;
 }
 
 void StopSupportLibrary() {
   TSupportServices& s = SupportServices();
   if (!s.Started) return;
+  DeleteFormatSettingsLock(s.FormatSettingsLock);
+  delete s.CharMaps;
+  s.CharMaps = nullptr;
   delete GlobalFileList;
   GlobalFileList = nullptr;
   delete s.BitmapPool;
