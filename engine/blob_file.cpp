@@ -296,7 +296,9 @@ bool TBlobFile::GetBlock(TCursorLink* cursor, std::int32_t offset, bool readAhea
   const std::int32_t end = header_.EndOfFile;
 
   if (offset == end) {
-    if (end > kMaxBlobFileEnd || end < kEmptyEnd) Corrupt(end < kEmptyEnd ? kErrBlobCorrupt : kErrTableFull);
+    // A new block goes behind the header on a block boundary, however the header came.
+    if (end < kEmptyEnd || (static_cast<std::int64_t>(end) - kEmptyEnd) % blockSize_ != 0) Corrupt(kErrBlobCorrupt);
+    if (end > kMaxBlobFileEnd) Corrupt(kErrTableFull);
     std::int32_t position;
     TBlock* slot;
     std::int32_t index = FindCached(offset, position);

@@ -50,7 +50,7 @@ std::int32_t TBlock::ReadData(std::int32_t offset, std::int32_t count, std::uint
   if (offset < 0 || count < 0 || static_cast<std::int64_t>(offset) + count > dataSize_)
     SignalEngineError(kErrBlobLength, blobFile_->Table()->TableName(), "", "", "");
   count = std::min<std::int32_t>(count, header_.Used);
-  std::memcpy(destination, data_ + offset, count);
+  if (count > 0) std::memcpy(destination, data_ + offset, count);
   return count;
 }
 
@@ -58,7 +58,7 @@ std::int32_t TBlock::WriteData(std::int32_t offset, std::int32_t count, const st
   if (offset < 0 || count < 0 || static_cast<std::int64_t>(offset) + count > dataSize_)
     SignalEngineError(kErrBlobLength, blobFile_->Table()->TableName(), "", "", "");
   header_.Used = static_cast<std::uint16_t>(offset + count);
-  std::memcpy(data_ + offset, source, count);
+  if (count > 0) std::memcpy(data_ + offset, source, count);
   modified_ = true;
   return count;
 }

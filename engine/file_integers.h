@@ -57,7 +57,7 @@ inline void PutShortString(std::uint8_t* p, std::size_t capacity, std::string_vi
   std::size_t length = std::min(text.size(), capacity);
   std::memset(p, 0, capacity + 1);
   p[0] = static_cast<std::uint8_t>(length);
-  std::memcpy(p + 1, text.data(), length);
+  if (length > 0) std::memcpy(p + 1, text.data(), length);
 }
 
 }  // namespace vellum::file_integers

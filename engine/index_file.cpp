@@ -7,6 +7,8 @@
 #include "engine/index_file_owner.h"
 #include "engine/page.h"
 #include "engine/page_stack.h"
+#include "classlib/core/string_utils.h"
+#include "support/char_classes.h"
 #include "support/engine_errors.h"
 
 namespace vellum {
@@ -19,29 +21,9 @@ namespace {
 
 constexpr std::uint8_t kBlobFieldType = 3;
 
-// Character class of the first character of an identifier.
-bool IsIdentStartChar(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 129 && c <= 254);
-}
-
-std::string_view TrimmedName(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-// Index names compared without regard to case. Letters outside ASCII are compared as
-// they stand until the language layer gives the locale's comparison.
+// Index names are compared trimmed and without regard to case under the user's language.
 bool SameIndexName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  return classlib::AnsiSameText(classlib::Trim(a), classlib::Trim(b));
 }
 
 std::int32_t CompareOffsets(void* a, void* b) {
@@ -108,9 +90,6 @@ void TIndexFile::Open() {
   TFileHandler::Open();
   try {
     ReadHeader();
-    // The descriptors have 30 secondary slots; a larger count would run every loop over
-    // the indexes past them.
-    if (header_[h::kSecondaryCount] > kMaxSecondaryIndexes) Raise(kErrHeaderCorrupt);
   } catch (...) {
     TFileHandler::Close();
     throw;
@@ -157,6 +136,7 @@ void TIndexFile::ReadHeader() {
   std::int32_t n = 0;
   ReadAt(0, readBuffer_, kIndexFileHeaderSize, false, n);
   if (Encrypted()) UnscrambleRun(readBuffer_, kIndexFileHeaderSize);
+  CheckSecondaryCount(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
   SetHeaderChanged(false);
 }
@@ -176,8 +156,15 @@ bool TIndexFile::HeaderChanged() {
   ReadAt(0, readBuffer_, kIndexFileHeaderSize, false, n);
   if (Encrypted()) UnscrambleRun(readBuffer_, kIndexFileHeaderSize);
   if (GetI32(readBuffer_ + h::kChangeCounter) == ChangeCounter()) return false;
+  CheckSecondaryCount(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
   return true;
+}
+
+void TIndexFile::CheckSecondaryCount(const std::uint8_t* header) const {
+  // The descriptors have 30 secondary slots; a larger count would run the loops over
+  // the indexes past them.
+  if (header[h::kSecondaryCount] > kMaxSecondaryIndexes) Raise(kErrHeaderCorrupt);
 }
 
 void TIndexFile::MarkChanged() {
@@ -201,13 +188,12 @@ void TIndexFile::CheckHeader() {
     GetIndexDesc(i, desc);
     std::string name = desc.GetName();
     if (i > 0) {
-      std::string_view trimmed = TrimmedName(name);
-      if (trimmed.empty() || !IsIdentStartChar(static_cast<unsigned char>(trimmed[0]))) Raise(kErrHeaderCorrupt);
+      std::string upper = classlib::AnsiUpperCase(classlib::Trim(name));
+      if (upper.empty() || !IsIdentStart(upper[0])) Raise(kErrHeaderCorrupt);
       for (std::int32_t j = 1; j <= count; ++j) {
         if (j == i) continue;
         GetIndexDesc(j, other);
-        std::string otherName = other.GetName();
-        if (SameIndexName(trimmed, TrimmedName(otherName))) Raise(kErrHeaderCorrupt);
+        if (SameIndexName(name, other.GetName())) Raise(kErrHeaderCorrupt);
       }
     } else {
       if (!name.empty()) Raise(kErrHeaderCorrupt);
@@ -351,12 +337,11 @@ void TIndexFile::AddSecondaryIndex(const TEngineIndexDesc& desc) {
   if (count >= kMaxSecondaryIndexes || desc.FieldCount > kMaxIndexFields) Raise(kErrIndexLimits);
   const std::string name = desc.GetName();
   if (name.empty()) RaiseForIndex(kErrIndexNameMissing, name);
-  if (!IsIdentStartChar(static_cast<unsigned char>(name[0]))) RaiseForIndex(kErrIndexName, name);
+  if (!IsIdentStart(name[0])) RaiseForIndex(kErrIndexName, name);
   TEngineIndexDesc other;
   for (std::int32_t j = 1; j <= count; ++j) {
     GetIndexDesc(j, other);
-    std::string otherName = other.GetName();
-    if (SameIndexName(TrimmedName(name), TrimmedName(otherName))) RaiseForIndex(kErrIndexExists, name);
+    if (SameIndexName(name, other.GetName())) RaiseForIndex(kErrIndexExists, name);
   }
   CheckKeyFields(desc, name);
   // The slot keeps the free pages of an index that was removed from it.

@@ -34,7 +34,8 @@ class TIndexFile : public TFileHandler {
   ~TIndexFile() override;
 
   // Life and header.
-  // Reads the header; a secondary index count above 30 is a corrupt header (8961).
+  // Reads the header. A header read from the file with a secondary index count above
+  // 30 is corrupt (8961) and is not taken.
   void Open() override;
   // Drops every cached page; nothing is written.
   void Close() override;
@@ -135,6 +136,7 @@ class TIndexFile : public TFileHandler {
               std::int32_t& bytesRead);
   void WriteAt(std::int32_t offset, const std::uint8_t* buffer, std::int32_t count);
   void FlushIfForced();
+  void CheckSecondaryCount(const std::uint8_t* header) const;
   // Position of the page at offset in index's list, or the insertion position (-1 - p).
   std::int32_t FindCached(std::int32_t index, std::int32_t offset) const;
   TPage* TakeCacheSlot(std::int32_t index, std::int32_t offset, std::int32_t& position);

@@ -1,5 +1,6 @@
 #include "engine/page.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/index_cursor.h"
@@ -13,7 +14,10 @@ using namespace index_layout;
 
 namespace {
 
-// Offsets inside an unpacked entry, after the key.
+constexpr bool kNativeLittleEndian = std::endian::native == std::endian::little;
+
+// Offsets inside an unpacked entry, after the key. The integers are in the machine's
+// order; on a little-endian machine key, pointer and count are laid out as stored.
 constexpr std::int32_t kPointerAt = 0;
 constexpr std::int32_t kCountAt = 4;
 constexpr std::int32_t kDuplicateAt = 8;
@@ -144,7 +148,6 @@ void TPage::Unpack(std::uint8_t* bytes, bool blank) {
   std::uint16_t packed = GetU16(bytes + page_header_offset::kPackedSize);
   if (type > kPageRootLeaf || !IsPageOffset(prior) || !IsPageOffset(next)) Corrupt();
 
-  ResizeEntries(0);
   type_ = type;
   prior_ = prior;
   next_ = next;
@@ -153,38 +156,50 @@ void TPage::Unpack(std::uint8_t* bytes, bool blank) {
   Parent = 0;
   Free = false;
   Modified = false;
-  if (blank || count == 0) return;
+  if (blank || count == 0) {
+    ResizeEntries(0);
+    return;
+  }
 
-  if (keySize_ < 1 || keySize_ > kMaxKeySize) Corrupt();
-  if (count > Capacity()) Corrupt();
+  if (keySize_ < 1 || keySize_ > kMaxKeySize || count > Capacity()) {
+    ResizeEntries(0);
+    Corrupt();
+  }
+  // Every byte of the loaded entries is written below, so only a shrinking buffer needs
+  // clearing.
+  ResizeEntries(count);
   if (IsLeaf() && compression_ != kCompressNone) {
     UnpackCompressed(bytes, count);
     return;
   }
-  ResizeEntries(count);
   const std::int32_t k = keySize_;
+  const bool internal = IsInternal();
+  const std::int32_t stored = k + (internal ? 8 : 4);
   const std::uint8_t* p = bytes + kPageHeaderSize;
-  for (std::int32_t i = 1; i <= count; ++i) {
+  for (std::int32_t i = 1; i <= count; ++i, p += stored) {
     std::uint8_t* e = Entry(i);
-    std::memcpy(e, p, static_cast<std::size_t>(k));
-    p += k;
-    std::int32_t pointer = GetI32(p);
-    p += 4;
-    StoreInt(e + k + kPointerAt, pointer);
-    if (IsInternal()) {
+    if constexpr (kNativeLittleEndian) {
+      // The stored entry is the front of the unpacked one: key, pointer, subtree count.
+      std::memcpy(e, p, static_cast<std::size_t>(stored));
+    } else {
+      std::memcpy(e, p, static_cast<std::size_t>(k));
+      StoreInt(e + k + kPointerAt, GetI32(p + k));
+      if (internal) StoreInt(e + k + kCountAt, GetI32(p + k + 4));
+    }
+    if (!internal) StoreInt(e + k + kCountAt, 0);
+    StoreInt(e + k + kDuplicateAt, 0);  // both counts
+    if (internal) {
+      std::int32_t pointer = LoadInt(e + k + kPointerAt);
       if (pointer <= 0 || !IsPageOffset(pointer)) {
         ResizeEntries(0);
         Corrupt();
       }
-      StoreInt(e + k + kCountAt, GetI32(p));
-      p += 4;
     }
   }
 }
 
 void TPage::UnpackCompressed(const std::uint8_t* bytes, std::int32_t count) {
   const std::int32_t k = keySize_;
-  ResizeEntries(count);
   std::int32_t pos = kPageHeaderSize;
   const std::int32_t end = kPageHeaderSize + kPageEntryArea;
   auto fail = [this]() {
@@ -231,10 +246,13 @@ void TPage::UnpackCompressed(const std::uint8_t* bytes, std::int32_t count) {
       src += 4;
     }
     StoreInt(e + k + kPointerAt, GetI32(src));
+    StoreInt(e + k + kCountAt, 0);
     StoreWord(e + k + kDuplicateAt, static_cast<std::uint16_t>(p));
     StoreWord(e + k + kTrailingAt, static_cast<std::uint16_t>(t));
     pos += size;
   }
+  // The sum of what was read: the size that later inserts and deletes adjust.
+  packedSize_ = static_cast<std::uint16_t>(pos - kPageHeaderSize);
 }
 
 std::int32_t TPage::StoredEntrySize(std::int32_t i) const {
@@ -270,14 +288,15 @@ void TPage::Pack(std::uint8_t* bytes) {
       if (out + StoredEntrySize(i) > end) Corrupt();
       std::int32_t pointer = LoadInt(e + k + kPointerAt);
       if (!compressed) {
-        std::memcpy(out, e, static_cast<std::size_t>(k));
-        out += k;
-        PutI32(out, pointer);
-        out += 4;
-        if (IsInternal()) {
-          PutI32(out, LoadInt(e + k + kCountAt));
-          out += 4;
+        const std::int32_t stored = k + (IsInternal() ? 8 : 4);
+        if constexpr (kNativeLittleEndian) {
+          std::memcpy(out, e, static_cast<std::size_t>(stored));
+        } else {
+          std::memcpy(out, e, static_cast<std::size_t>(k));
+          PutI32(out + k, pointer);
+          if (IsInternal()) PutI32(out + k + 4, LoadInt(e + k + kCountAt));
         }
+        out += stored;
         continue;
       }
       std::int32_t p = DuplicateAt(i), t = TrailingAt(i);
@@ -310,8 +329,8 @@ void TPage::Pack(std::uint8_t* bytes) {
 }
 
 void TPage::Clear() {
-  if (entries_ && entriesCapacity_ > 0) std::memset(entries_, 0, static_cast<std::size_t>(entriesCapacity_));
-  entryCount_ = 0;
+  // Bytes beyond the entries are always zero.
+  ResizeEntries(0);
   UpdatePosition = 1;
   ReadPosition = 1;
   Parent = 0;
@@ -343,41 +362,47 @@ void TPage::Assign(const TPage& page) {
   Modified = page.Modified;
 }
 
+std::int32_t TPage::CompressEntry(std::int32_t i) {
+  const std::int32_t k = keySize_;
+  std::uint8_t* e = Entry(i);
+  const std::uint8_t* previous = i > 1 ? Entry(i - 1) : nullptr;
+  std::int32_t p = 0, t = 0;
+  switch (compression_) {
+    case kCompressDuplicates:
+      p = previous ? LeadingEqual(previous, e, k) : 0;
+      break;
+    case kCompressTrailing:
+      t = unique_ ? TrailingZeros(e, k, k) : TrailingZeros(e, k - 4, k - 4 > 0 ? k - 4 : 0);
+      break;
+    default:
+      p = previous ? LeadingEqual(previous, e, k < 255 ? k : 255) : 0;
+      if (unique_) {
+        std::int32_t limit = k - p;
+        t = TrailingZeros(e, k, limit < 255 ? limit : 255);
+      } else if (k - p >= 5) {
+        std::int32_t limit = k - p - 4;
+        t = TrailingZeros(e, k - 4, limit < 255 ? limit : 255);
+      }
+      break;
+  }
+  StoreWord(e + k + kDuplicateAt, static_cast<std::uint16_t>(p));
+  StoreWord(e + k + kTrailingAt, static_cast<std::uint16_t>(t));
+  return k - p - t + 6;
+}
+
+void TPage::SetPackedTotal(std::int32_t total) {
+  // Sums past 65535 only occur in a page about to be split; keep them visible as too big.
+  packedSize_ = static_cast<std::uint16_t>(total > 0xFFFF ? 0xFFFF : total < 0 ? 0 : total);
+}
+
 void TPage::ComputeCompression() {
   if (!IsCompressedLeaf() || entryCount_ == 0) {
     packedSize_ = 0;
     return;
   }
-  const std::int32_t k = keySize_;
   std::int32_t total = 0;
-  for (std::int32_t i = 1; i <= entryCount_; ++i) {
-    std::uint8_t* e = Entry(i);
-    const std::uint8_t* previous = i > 1 ? Entry(i - 1) : nullptr;
-    std::int32_t p = 0, t = 0;
-    switch (compression_) {
-      case kCompressDuplicates:
-        p = previous ? LeadingEqual(previous, e, k) : 0;
-        break;
-      case kCompressTrailing:
-        t = unique_ ? TrailingZeros(e, k, k) : TrailingZeros(e, k - 4, k - 4 > 0 ? k - 4 : 0);
-        break;
-      default:
-        p = previous ? LeadingEqual(previous, e, k < 255 ? k : 255) : 0;
-        if (unique_) {
-          std::int32_t limit = k - p;
-          t = TrailingZeros(e, k, limit < 255 ? limit : 255);
-        } else if (k - p >= 5) {
-          std::int32_t limit = k - p - 4;
-          t = TrailingZeros(e, k - 4, limit < 255 ? limit : 255);
-        }
-        break;
-    }
-    StoreWord(e + k + kDuplicateAt, static_cast<std::uint16_t>(p));
-    StoreWord(e + k + kTrailingAt, static_cast<std::uint16_t>(t));
-    total += k - p - t + 6;
-  }
-  // Sums past 65535 only occur in a page about to be split; keep them visible as too big.
-  packedSize_ = static_cast<std::uint16_t>(total > 0xFFFF ? 0xFFFF : total);
+  for (std::int32_t i = 1; i <= entryCount_; ++i) total += CompressEntry(i);
+  SetPackedTotal(total);
 }
 
 // ---- entry access ----
@@ -719,7 +744,16 @@ void TPage::InsertEntry(TIndexCursor& cursor, const std::uint8_t* key, std::int3
   UpdatePosition = static_cast<std::uint16_t>(at + 1);
   Modified = true;
 
-  ComputeCompression();
+  if (IsCompressedLeaf() && packedSize_ < 0xFFFF) {
+    // Only the new entry and the one after it change their counts.
+    std::int32_t total = packedSize_;
+    if (at + 2 <= entryCount_) total -= StoredEntrySize(at + 2);
+    total += CompressEntry(at + 1);
+    if (at + 2 <= entryCount_) total += CompressEntry(at + 2);
+    SetPackedTotal(total);
+  } else {
+    ComputeCompression();
+  }
   FixParentKey(cursor, Entry(UpdatePosition));
   if (!Overflows()) return;
 
@@ -796,10 +830,20 @@ void TPage::Split(TIndexCursor& cursor, TPage* newPage) {
 }
 
 void TPage::DeleteEntry(TIndexCursor& cursor) {
-  if (UpdatePosition < 1 || UpdatePosition > entryCount_) Corrupt();
-  RemoveRaw(UpdatePosition);
+  const std::int32_t at = UpdatePosition;
+  if (at < 1 || at > entryCount_) Corrupt();
+  if (IsCompressedLeaf() && packedSize_ < 0xFFFF) {
+    // Only the entry that moves into the place changes its counts.
+    std::int32_t total = packedSize_ - StoredEntrySize(at);
+    if (at < entryCount_) total -= StoredEntrySize(at + 1);
+    RemoveRaw(at);
+    if (at <= entryCount_) total += CompressEntry(at);
+    SetPackedTotal(entryCount_ > 0 ? total : 0);
+  } else {
+    RemoveRaw(at);
+    ComputeCompression();
+  }
   if (UpdatePosition > entryCount_) UpdatePosition = static_cast<std::uint16_t>(entryCount_);
-  ComputeCompression();
   if (entryCount_ > 0) FixParentKey(cursor, Entry(UpdatePosition));
 
   if (IsCompressedLeaf()) {

@@ -168,6 +168,10 @@ class TPage : public TEngineHeapObject {
   void RemoveRaw(std::int32_t at);
   void MoveEntries(TPage* to, std::int32_t from, std::int32_t count, std::int32_t at);
   std::int32_t StoredEntrySize(std::int32_t i) const;
+  // Sets the counts of entry i of a compressed leaf from its key and the previous one;
+  // returns its stored size.
+  std::int32_t CompressEntry(std::int32_t i);
+  void SetPackedTotal(std::int32_t total);
   void UnpackCompressed(const std::uint8_t* bytes, std::int32_t count);
   TPage* Fetch(TIndexCursor& cursor, std::int32_t offset);
   void Release(TPage* page);

@@ -4,7 +4,10 @@
 #include "support/engine_heap.h"
 #include "support/file_list.h"
 #include "support/format_settings_lock.h"
+<<<<<<< HEAD
 #include "support/name_text.h"
+=======
+>>>>>>> issue-8
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -28,8 +31,11 @@ void StartSupportLibrary() {
   if (nodePoolService.Create) nodePoolService.Create();
   s.BitmapPool = new TRecordsBitmapStack;
   GlobalFileList = new TFileList;
+<<<<<<< HEAD
   // In-memory files are named like tables: without regard to case in the user's language.
   SetMemoryFileNameCompare(&SameNameNoCase);
+=======
+>>>>>>> issue-8
   s.CharMaps = new TLanguageCharMapsList;
   s.FormatSettingsLock = InitFormatSettingsLock();
   s.Started = true;

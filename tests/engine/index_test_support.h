@@ -183,6 +183,16 @@ class TTreeChecker {
     if (isRoot && page->IsInternal() && n < 2) return Fail("internal root with one entry");
     if (!isRoot && !page->IsCompressedLeaf() && n < page->Capacity() / 2) return Fail("underfull page");
     if (page->IsCompressedLeaf() && page->PackedSize() > kPageEntryArea) return Fail("packed size");
+    if (page->IsCompressedLeaf()) {
+      // The counts kept up by inserts and deletes equal a full recomputation.
+      TPage scratch(nullptr);
+      scratch.Assign(*page);
+      scratch.ComputeCompression();
+      if (scratch.PackedSize() != page->PackedSize()) return Fail("packed size out of date");
+      for (std::int32_t i = 1; i <= n; ++i)
+        if (scratch.DuplicateAt(i) != page->DuplicateAt(i) || scratch.TrailingAt(i) != page->TrailingAt(i))
+          return Fail("entry counts out of date");
+    }
     if (!page->IsCompressedLeaf() && n > page->Capacity()) return Fail("overfull page");
     lowest.assign(page->KeyAt(1), page->KeyAt(1) + k);
     count = 0;

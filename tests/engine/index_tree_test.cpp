@@ -25,9 +25,12 @@ class IndexTreeTest : public IndexFileTest {
   void UsePrimary(std::uint16_t k, std::uint8_t compression, bool descending = false) {
     file_->SetPrimaryIndex(MakeDesc("", k, true, compression, {1}, descending));
     cursor_.SetIndex(0, descending);
+    keySize_ = k;
   }
-  void Insert(std::uint32_t v) { IndexInsertKey(*file_, cursor_, NumberKey(v).data(), static_cast<std::int32_t>(v)); }
-  void Delete(std::uint32_t v) { IndexDeleteKey(*file_, cursor_, NumberKey(v).data()); }
+  void Insert(std::uint32_t v) {
+    IndexInsertKey(*file_, cursor_, NumberKey(v, keySize_).data(), static_cast<std::int32_t>(v));
+  }
+  void Delete(std::uint32_t v) { IndexDeleteKey(*file_, cursor_, NumberKey(v, keySize_).data()); }
   TPage* Page(std::int32_t offset) {
     TPage* page = nullptr;
     EXPECT_TRUE(file_->GetPage(cursor_, offset, page, false));
@@ -37,6 +40,7 @@ class IndexTreeTest : public IndexFileTest {
   TTreeReport Check() { return TTreeChecker(*file_, cursor_).Check(); }
 
   TBytewiseIndexCursor cursor_;
+  std::uint16_t keySize_ = 10;
 };
 
 TEST_F(IndexTreeTest, FirstInsertMakesARootLeafAtTheFirstPage) {
