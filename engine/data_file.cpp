@@ -7,22 +7,15 @@
 #include "engine/file_lock_retry.h"
 #include "engine/header_clock.h"
 #include "engine/scramble.h"
+#include "classlib/core/string_utils.h"
+#include "platform/languages.h"
+#include "support/char_classes.h"
 #include "support/engine_errors.h"
+#include "support/format_settings_lock.h"
+#include "support/language_settings.h"
 
 namespace vellum {
 namespace {
-
-// Characters allowed first in an identifier.
-bool IsIdentStart(std::uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 129 && c <= 254);
-}
-
-// Without leading and trailing blanks and control characters.
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<std::uint8_t>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<std::uint8_t>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
 
 // A header text: length byte plain, its characters scrambled when encrypted.
 void PutHeaderText(std::uint8_t* field, std::size_t capacity, std::string_view text, bool scrambled) {
@@ -184,49 +177,51 @@ void TDataFile::CreateTableHeader(std::uint16_t languageId, std::uint16_t sortId
 
 void TDataFile::CheckHeader() {
   if (header_.Version != TDataFileHeader::kVersion) Corrupt(kErrVersion);
-  if (header_.LanguageID != 0 && !table_->IsLocaleInstalled(header_.LanguageID, header_.SortID))
+  if (header_.LanguageID != 0 && !platform::IsValidLocale(MakeLocaleId(header_.LanguageID, header_.SortID)))
     Corrupt(kErrLanguageDriver);
 
   const std::int32_t count = header_.FieldCount;
   std::int64_t running = TRecordHeader::kStoredSize;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    TEngineFieldDesc& desc = *fieldDescs_[i - 1];
-    SetStoredFieldSize(desc);
-    SetStoredFieldScale(desc);
+  {
+    // The value texts are checked under the table's own formats.
+    TFormatSettingsScope formats(header_.LanguageID, header_.SortID);
+    for (std::int32_t i = 1; i <= count; ++i) {
+      TEngineFieldDesc& desc = *fieldDescs_[i - 1];
+      SetStoredFieldSize(desc);
+      SetStoredFieldScale(desc);
 
-    if (desc.Name[0] > TEngineFieldDesc::kNameCapacity) Corrupt(kErrHeaderCorrupt);
-    std::string upper = table_->UpperCaseName(desc.GetName());
-    if (upper.empty() || !IsIdentStart(static_cast<std::uint8_t>(upper[0])) ||
-        upper.size() > static_cast<std::size_t>(TEngineFieldDesc::kNameCapacity))
-      Corrupt(kErrHeaderCorrupt);
-
-    std::string name = desc.GetName();
-    std::string_view trimmed = Trimmed(name);
-    for (std::int32_t j = 1; j < i; ++j) {
-      const TEngineFieldDesc& other = *fieldDescs_[j - 1];
-      if (other.Number == desc.Number) Corrupt(kErrHeaderCorrupt);
-      std::string otherName = other.GetName();
-      if (table_->SameNameNoCase(Trimmed(otherName), trimmed)) Corrupt(kErrHeaderCorrupt);
-    }
-
-    if (desc.DataType == 0) Corrupt(kErrHeaderCorrupt);
-    bool sized = desc.DataType == kFieldTypeString || desc.DataType == kFieldTypeBytes ||
-                 desc.DataType == kFieldTypeVarBytes;
-    if (sized ? desc.Size > kMaxFieldSize : desc.Size != 0) Corrupt(kErrHeaderCorrupt);
-
-    for (const std::string& text : {desc.GetDefaultValue(), desc.GetMinValue(), desc.GetMaxValue()})
-      if (!table_->IsValidValueText(text, desc.DataType, header_.LanguageID, header_.SortID))
+      if (desc.Name[0] > TEngineFieldDesc::kNameCapacity) Corrupt(kErrHeaderCorrupt);
+      const std::string name = desc.GetName();
+      const std::string upper = classlib::AnsiUpperCase(name);
+      if (upper.empty() || !IsIdentStart(upper[0]) ||
+          upper.size() > static_cast<std::size_t>(TEngineFieldDesc::kNameCapacity))
         Corrupt(kErrHeaderCorrupt);
 
-    if (desc.Scale != 0 && desc.DataType != kFieldTypeBCD) Corrupt(kErrHeaderCorrupt);
+      const std::string trimmed = classlib::Trim(name);
+      for (std::int32_t j = 1; j < i; ++j) {
+        const TEngineFieldDesc& other = *fieldDescs_[j - 1];
+        if (other.Number == desc.Number) Corrupt(kErrHeaderCorrupt);
+        if (classlib::AnsiSameText(classlib::Trim(other.GetName()), trimmed)) Corrupt(kErrHeaderCorrupt);
+      }
 
-    if (desc.IsAutoIncrement()) {
-      if (desc.Offset != TRecordHeader::kRowIdOffset) Corrupt(kErrHeaderCorrupt);
-    } else if (desc.Calculated == 0) {
-      if (desc.Offset != running) Corrupt(kErrHeaderCorrupt);
-      running += desc.StoredSize + 1;
+      if (desc.DataType == 0) Corrupt(kErrHeaderCorrupt);
+      bool sized = desc.DataType == kFieldTypeString || desc.DataType == kFieldTypeBytes ||
+                   desc.DataType == kFieldTypeVarBytes;
+      if (sized ? desc.Size > kMaxFieldSize : desc.Size != 0) Corrupt(kErrHeaderCorrupt);
+
+      for (const std::string& text : {desc.GetDefaultValue(), desc.GetMinValue(), desc.GetMaxValue()})
+        if (!table_->IsValidValueText(text, desc.DataType)) Corrupt(kErrHeaderCorrupt);
+
+      if (desc.Scale != 0 && desc.DataType != kFieldTypeBCD) Corrupt(kErrHeaderCorrupt);
+
+      if (desc.IsAutoIncrement()) {
+        if (desc.Offset != TRecordHeader::kRowIdOffset) Corrupt(kErrHeaderCorrupt);
+      } else if (desc.Calculated == 0) {
+        if (desc.Offset != running) Corrupt(kErrHeaderCorrupt);
+        running += desc.StoredSize + 1;
+      }
+      if (desc.Number != i) Corrupt(kErrHeaderCorrupt);
     }
-    if (desc.Number != i) Corrupt(kErrHeaderCorrupt);
   }
   if (header_.RecordSize != running) Corrupt(kErrHeaderCorrupt);
 
@@ -377,7 +372,7 @@ bool TDataFile::GetFieldDescByNumber(std::uint16_t number, TEngineFieldDesc& out
 bool TDataFile::GetFieldDescByName(std::string_view name, TEngineFieldDesc& out) const {
   for (std::int32_t i = 1; i <= header_.FieldCount; ++i) {
     const TEngineFieldDesc* desc = FieldDesc(i);
-    if (desc && table_->SameNameNoCase(desc->GetName(), name)) {
+    if (desc && classlib::AnsiSameText(desc->GetName(), name)) {
       out = *desc;
       return true;
     }

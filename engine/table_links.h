@@ -29,17 +29,10 @@ class TTableLink {
   virtual bool ForceBufferFlush() const = 0;
   virtual bool StrictChangeDetection() const = 0;
 
-  // Language rules of the open-time check of the field definitions.
-  // The table's locale is installed on this system.
-  virtual bool IsLocaleInstalled(std::uint16_t languageId, std::uint16_t sortId) const = 0;
-  // A field name upper-cased under the user's locale.
-  virtual std::string UpperCaseName(std::string_view name) const = 0;
-  // Two names are equal without regard to case under the user's locale.
-  virtual bool SameNameNoCase(std::string_view a, std::string_view b) const = 0;
-  // A default, minimum or maximum text is valid for the data type under the table's
-  // language settings.
-  virtual bool IsValidValueText(std::string_view text, std::uint8_t dataType, std::uint16_t languageId,
-                                std::uint16_t sortId) const = 0;
+  // A default, minimum or maximum text is valid for the data type; asked by the
+  // open-time check of the definitions while the table's language settings are
+  // installed.
+  virtual bool IsValidValueText(std::string_view text, std::uint8_t dataType) const = 0;
 };
 
 class TCursorLink {

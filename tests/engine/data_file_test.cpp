@@ -699,8 +699,14 @@ void PutI32At(std::string& b, std::size_t at, std::int32_t v) {
 }
 
 const TCorruption kCorruptions[] = {
+    {"none: a Czech table", [](std::string& b) { PutU16At(b, 103, 1029); }, 0},
     {"version 3", [](std::string& b) { b[8] = 3; }, kErrVersion},
-    {"language not installed", [](std::string& b) { PutU16At(b, 103, 1031); }, kErrLanguageDriver},
+    {"language not installed", [](std::string& b) { PutU16At(b, 103, 0x07FF); }, kErrLanguageDriver},
+    {"sort order the language lacks", [](std::string& b) {
+       PutU16At(b, 103, 1029);
+       PutU16At(b, 105, 3);
+     },
+     kErrLanguageDriver},
     {"a byte too many", [](std::string& b) { b.push_back('\0'); }, kErrHeaderCorrupt},
     {"a record too many", [](std::string& b) { b.append(26, '\0'); }, kErrHeaderCorrupt},
     {"half a record missing", [](std::string& b) { b.resize(b.size() - 13); }, kErrHeaderCorrupt},
@@ -742,7 +748,9 @@ TEST_P(DataFileCorruptionTest, RaisesItsCodeNamingTheTable) {
   });
   EXPECT_EQ(code, GetParam().code) << GetParam().what;
   // The file layer's read errors name the file, the table's checks name the table.
-  EXPECT_NE(GetEngineErrorText(1).find("TEST.DAT"), std::string::npos) << GetEngineErrorText(1);
+  if (code != 0) {
+    EXPECT_NE(GetEngineErrorText(1).find("TEST.DAT"), std::string::npos) << GetEngineErrorText(1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataFileCorruptionTest, ::testing::ValuesIn(kCorruptions),

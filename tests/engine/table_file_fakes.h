@@ -35,20 +35,8 @@ class TFakeTable : public TTableLink {
   bool ForceBufferFlush() const override { return Force; }
   bool StrictChangeDetection() const override { return Strict; }
 
-  // The languages installed here: 0 (ANSI), Czech and English.
-  bool IsLocaleInstalled(std::uint16_t languageId, std::uint16_t sortId) const override {
-    return sortId == 0 && (languageId == 1029 || languageId == 1033);
-  }
-  std::string UpperCaseName(std::string_view name) const override {
-    std::string upper(name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-  }
-  bool SameNameNoCase(std::string_view a, std::string_view b) const override {
-    return UpperCaseName(a) == UpperCaseName(b);
-  }
   // Integer texts must be digits; everything else passes.
-  bool IsValidValueText(std::string_view text, std::uint8_t dataType, std::uint16_t, std::uint16_t) const override {
+  bool IsValidValueText(std::string_view text, std::uint8_t dataType) const override {
     if (dataType != kFieldTypeInteger) return true;
     for (char c : text)
       if (c < '0' || c > '9') return false;
