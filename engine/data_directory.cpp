@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <exception>
 
+#include "classlib/core/string_utils.h"
 #include "engine/data_table.h"
 #include "platform/process.h"
 #include "support/engine_errors.h"
 #include "support/file_list.h"
-#include "support/name_text.h"
+#include "support/file_names.h"
 
 namespace vellum {
 namespace {
@@ -49,7 +50,7 @@ TDataTable* TDataDirectory::FindTable(std::string_view name, bool inMemory) cons
   std::string wanted = ForceExtension(name, kDataExtension);
   for (std::int32_t i = 0; i < tables_.Count; ++i) {
     TDataTable* table = tables_.At<TDataTable>(i);
-    if (table->IsInMemory() == inMemory && SameNameNoCase(TrimText(table->Name()), wanted)) return table;
+    if (table->IsInMemory() == inMemory && classlib::AnsiSameText(classlib::Trim(table->Name()), wanted)) return table;
   }
   return nullptr;
 }
@@ -63,7 +64,7 @@ void TDataDirectory::RemoveAndFree(TDataTable* table) {
 std::int32_t TDataDirectory::CreateTable(std::string_view name, const TTableDefinition& definition, bool inMemory,
                                          bool temporary, TDataTable*& table) {
   table = nullptr;
-  if (TrimText(BaseFileName(TrimText(name))).empty()) return -kErrInvalidPath;
+  if (classlib::Trim(BaseFileName(classlib::Trim(name))).empty()) return -kErrInvalidPath;
   TDataTable* t = FindTable(name, inMemory);
   if (t && t->Users() > 0) return -kErrAccessDenied;
   if (!t) {

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "classlib/core/string_utils.h"
 #include "engine/data_directory.h"
 #include "engine/engine_settings.h"
 #include "platform/languages.h"
 #include "platform/path.h"
 #include "support/engine_errors.h"
 #include "support/file_names.h"
-#include "support/name_text.h"
 
 namespace vellum {
 namespace {
@@ -84,8 +84,8 @@ bool TDataSession::HasPassword(std::string_view password) const { return FindPas
 TDataDirectory* TDataSession::OpenDirectory(std::string_view name, std::string_view path) {
   std::string dirPath;
   std::string key;
-  if (!SameNameNoCase(TrimText(name), kMemoryDatabaseName)) {
-    dirPath = TrimText(path).empty() ? workingDir_ : AddTrailingBackslash(path);
+  if (!classlib::AnsiSameText(classlib::Trim(name), kMemoryDatabaseName)) {
+    dirPath = classlib::Trim(path).empty() ? workingDir_ : AddTrailingBackslash(path);
     key = GetUniversalName(dirPath);
     if (key.empty()) key = dirPath;
   }
@@ -93,7 +93,7 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view name, std::string_v
   // folders here, and the universal name already joins every path to the same one.
   for (std::int32_t i = 0; i < directories_.Count; ++i) {
     TDataDirectory* directory = directories_.At<TDataDirectory>(i);
-    if (TrimText(directory->Key()) == TrimText(key)) {
+    if (classlib::Trim(directory->Key()) == classlib::Trim(key)) {
       ++directory->Uses;
       return directory;
     }

@@ -2,17 +2,16 @@
 
 #include <exception>
 
+#include "classlib/core/string_utils.h"
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/engine_settings.h"
 #include "engine/file_lock_retry.h"
 #include "engine/scramble.h"
 #include "engine/table_definition.h"
-#include "platform/languages.h"
-#include "support/collation.h"
 #include "support/engine_errors.h"
 #include "support/file_list.h"
-#include "support/name_text.h"
+#include "support/file_names.h"
 
 namespace vellum {
 namespace {
@@ -542,20 +541,7 @@ bool TDataTable::StrictChangeDetection() const {
   return session && session->StrictChangeDetection;
 }
 
-bool TDataTable::IsLocaleInstalled(std::uint16_t languageId, std::uint16_t sortId) const {
-  return platform::IsValidLocale(platform::MakeLcid(languageId, sortId));
-}
-
-std::string TDataTable::UpperCaseName(std::string_view name) const {
-  std::string upper(name);
-  UpperCaseLocale(platform::UserDefaultLanguage(), 0, upper.c_str(), upper.data());
-  return upper;
-}
-
-bool TDataTable::SameNameNoCase(std::string_view a, std::string_view b) const { return vellum::SameNameNoCase(a, b); }
-
-bool TDataTable::IsValidValueText(std::string_view text, std::uint8_t dataType, std::uint16_t languageId,
-                                  std::uint16_t sortId) const {
+bool TDataTable::IsValidValueText(std::string_view text, std::uint8_t dataType) const {
   // The value rules of the expression engine are not built yet; until they are, the
   // open-time check takes every default, minimum and maximum text.
   return true;

@@ -229,11 +229,7 @@ class TDataTable : public TTableLink {
   bool HasPrimaryIndex() const override { return !indexFile_.NoPrimaryIndex(); }
   bool ForceBufferFlush() const override;
   bool StrictChangeDetection() const override;
-  bool IsLocaleInstalled(std::uint16_t languageId, std::uint16_t sortId) const override;
-  std::string UpperCaseName(std::string_view name) const override;
-  bool SameNameNoCase(std::string_view a, std::string_view b) const override;
-  bool IsValidValueText(std::string_view text, std::uint8_t dataType, std::uint16_t languageId,
-                        std::uint16_t sortId) const override;
+  bool IsValidValueText(std::string_view text, std::uint8_t dataType) const override;
 
  private:
   // What the index file asks of its table; a member, because its name lookup returns a

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "classlib/core/string_utils.h"
 #include "platform/languages.h"
-#include "support/name_text.h"
 
 namespace vellum {
 namespace {
@@ -132,13 +132,13 @@ const TEngineLanguage* EngineLanguageList() { return List().data(); }
 
 bool IsLanguageName(std::string_view name) {
   for (const TEngineLanguage& l : List())
-    if (SameNameNoCase(name, l.Name)) return true;
+    if (classlib::AnsiSameText(name, l.Name)) return true;
   return false;
 }
 
 std::uint16_t LanguageIdByName(std::string_view name) {
   for (const TEngineLanguage& l : List())
-    if (SameNameNoCase(name, l.Name)) return l.LanguageID;
+    if (classlib::AnsiSameText(name, l.Name)) return l.LanguageID;
   return 0;
 }
 
@@ -158,14 +158,14 @@ bool IsSortOrderName(std::uint16_t languageId, std::string_view name) {
   std::vector<std::string> names;
   GetSortOrderNames(LanguageListIndex(languageId), names);
   for (const std::string& n : names)
-    if (SameNameNoCase(name, n)) return true;
+    if (classlib::AnsiSameText(name, n)) return true;
   return false;
 }
 
 std::uint16_t SortIdByName(std::uint16_t languageId, std::string_view name) {
   int position = LanguageListIndex(languageId);
   bool german = position >= kFirstGerman && position <= kLastGerman;
-  return german && SameNameNoCase(name, kGermanPhoneBookOrderName) ? platform::kSortGermanPhoneBook : 0;
+  return german && classlib::AnsiSameText(name, kGermanPhoneBookOrderName) ? platform::kSortGermanPhoneBook : 0;
 }
 
 }  // namespace vellum

@@ -1,13 +1,10 @@
 #include "support/support_library.h"
 
+#include "classlib/core/string_utils.h"
 #include "support/char_maps.h"
 #include "support/engine_heap.h"
 #include "support/file_list.h"
 #include "support/format_settings_lock.h"
-<<<<<<< HEAD
-#include "support/name_text.h"
-=======
->>>>>>> issue-8
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -31,11 +28,8 @@ void StartSupportLibrary() {
   if (nodePoolService.Create) nodePoolService.Create();
   s.BitmapPool = new TRecordsBitmapStack;
   GlobalFileList = new TFileList;
-<<<<<<< HEAD
   // In-memory files are named like tables: without regard to case in the user's language.
-  SetMemoryFileNameCompare(&SameNameNoCase);
-=======
->>>>>>> issue-8
+  SetMemoryFileNameCompare(&classlib::AnsiSameText);
   s.CharMaps = new TLanguageCharMapsList;
   s.FormatSettingsLock = InitFormatSettingsLock();
   s.Started = true;
