@@ -102,10 +102,17 @@ std::string Run(const std::string& line) {
   if (command == "lockrecord" || command == "unlockrecord") {
     std::int32_t n = 0;
     in >> n;
-    if (command == "lockrecord")
-      Table().LockRecord(n);
-    else
-      Table().UnlockRecord(n);
+    // A lock takes the reader byte on the way, which a cursor gives back at the end of
+    // its operation, also when the lock fails.
+    try {
+      if (command == "lockrecord")
+        Table().LockRecord(n);
+      else
+        Table().UnlockRecord(n);
+    } catch (...) {
+      Table().ReadUnlock();
+      throw;
+    }
     Table().ReadUnlock();
     return "ok";
   }
