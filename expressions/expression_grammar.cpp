@@ -6,6 +6,8 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_parser.h"
 #include "expressions/expression_tree.h"
+#include "classlib/core/date_time.h"
+#include "classlib/core/number_text.h"
 #include "expressions/runtime_adapter.h"
 
 namespace vellum {
@@ -560,7 +562,7 @@ TExpToken* TExpressionParser::ParseConstantWord(bool& found) {
     node->IsNull = true;
   } else if (IsKeyword("CURRENT_DATE") || IsKeyword("CURRENT_TIME") || IsKeyword("CURRENT_TIMESTAMP")) {
     // Taken once, when the expression is parsed.
-    adapter::TimeStamp now = adapter::CurrentTimeStamp();
+    classlib::TTimeStamp now = classlib::CurrentTimeStamp();
     if (IsKeyword("CURRENT_DATE")) {
       node->DataType = fldDate;
       node->SetValue<std::int32_t>(now.Date);
@@ -569,7 +571,7 @@ TExpToken* TExpressionParser::ParseConstantWord(bool& found) {
       node->SetValue<std::int32_t>(now.Time);
     } else {
       node->DataType = fldTimeStamp;
-      node->SetValue<double>(static_cast<double>(now.Date) * 86400000.0 + now.Time);
+      node->SetValue<double>(classlib::TimeStampToMSecs(now));
     }
   }
   NextToken();
@@ -641,10 +643,10 @@ TExpToken* TExpressionParser::ParseNumber() {
   std::int32_t integer = 0;
   double real = 0;
   TExpTreeHolder node(NewNode(etConstant, opNone, text, fldUnknown));
-  if (IsTokenKind(ltInteger) && adapter::TryStrToInt(text, integer)) {
+  if (IsTokenKind(ltInteger) && classlib::TryStrToInt(text, integer)) {
     node->DataType = fldInteger;
     node->SetValue<std::int32_t>(integer);
-  } else if (adapter::TryStrToFloat(text, real)) {
+  } else if (classlib::TryStrToFloat(text, real)) {
     node->DataType = fldFloat;
     node->SetValue<double>(real);
   } else {

@@ -5,6 +5,7 @@
 
 #include "engine_fixture.h"
 #include "expressions/expression_parser.h"
+#include "support/format_settings_lock.h"
 
 namespace vellum {
 namespace {
@@ -98,6 +99,23 @@ TEST_F(LexerTest, TokenKindsAndTexts) {
       {"\x81x\xFE", "word:\x81x\xFE"},
       {"a\x01" "b", "word:a word:b"},  // codes 1 to 32 are blanks
       {"123abc", "int:123 word:abc"},
+  };
+  for (const TokenCase& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
+}
+
+TEST_F(LexerTest, NumbersFollowTheDecimalSeparatorInForce) {
+  TFormatSettingsScope czech(1029, 0);  // decimal comma
+  ASSERT_EQ(classlib::FormatSettings().DecimalSeparator, ',');
+  const TokenCase cases[] = {
+      {"1,5", "dec:1,5"},
+      {",5", "dec:,5"},
+      {"1.5", "int:1 sym46:. int:5"},
+      {"IN (1,2)", "word:IN sym40:( dec:1,2 sym41:)"},
+      // The separator is taken after digits whatever follows it, so a list of numbers
+      // needs a blank before each comma under a decimal comma.
+      {"IN (1, 2)", "word:IN sym40:( dec:1, int:2 sym41:)"},
+      {"IN (1 , 2)", "word:IN sym40:( int:1 sym44:, int:2 sym41:)"},
+      {"a.b", "word:a sym46:. word:b"},
   };
   for (const TokenCase& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
 }
