@@ -1,22 +1,8 @@
 #include "expressions/exp_token.h"
 
+#include "expressions/keyword_text.h"
+
 namespace vellum {
-namespace {
-
-// The platform's plain case-insensitive comparison: ASCII letters only.
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TExpToken::TExpToken() { ResizeValue(251); }
 

@@ -6,24 +6,13 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_parser.h"
 #include "expressions/expression_tree.h"
+#include "expressions/keyword_text.h"
 #include "classlib/core/date_time.h"
 #include "classlib/core/number_text.h"
 #include "expressions/runtime_adapter.h"
 
 namespace vellum {
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct TKeywordCode {
   const char* word;

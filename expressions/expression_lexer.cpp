@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "expressions/expression_parser.h"
+#include "expressions/keyword_text.h"
 #include "expressions/runtime_adapter.h"
 
 namespace vellum {
@@ -9,18 +10,6 @@ namespace {
 
 inline unsigned char Byte(const char* p) { return static_cast<unsigned char>(*p); }
 inline bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
-
-bool SameTextAscii(const char* p, std::size_t n, std::string_view word) {
-  if (n != word.size()) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(p[i]);
-    unsigned char y = static_cast<unsigned char>(word[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -171,7 +160,7 @@ std::string TExpressionParser::TokenText() const {
 }
 
 bool TExpressionParser::IsKeyword(std::string_view word) const {
-  return TokenKind == ltWord && SameTextAscii(TokenStart, static_cast<std::size_t>(Current - TokenStart), word);
+  return TokenKind == ltWord && SameTextAscii(std::string_view(TokenStart, static_cast<std::size_t>(Current - TokenStart)), word);
 }
 
 std::int32_t TExpressionParser::Position() const {

@@ -11,6 +11,7 @@
 #include "classlib/core/date_time_text.h"
 #include "classlib/core/format_settings.h"
 #include "classlib/core/number_text.h"
+#include "expressions/keyword_text.h"
 
 namespace vellum::adapter {
 
@@ -101,17 +102,6 @@ inline double BCDStorageToFloat(TBCDStorage v) {
 }
 
 inline std::string BooleanText(bool b) { return b ? "True" : "False"; }
-
-inline bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 inline bool TextToBoolean(std::string_view text) {
   if (SameTextAscii(text, "TRUE")) return true;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "classlib/core/date_time.h"
 #include "classlib/core/date_time_text.h"
 #include "classlib/core/number_text.h"
+#include "expressions/keyword_text.h"
 #include "expressions/runtime_adapter.h"
 
 namespace vellum {
@@ -56,14 +56,15 @@ std::uint64_t TruncFloatBits(double value, std::int64_t minimum, std::int64_t ma
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::trunc(value)));
 }
 
-// A stored timestamp split into day number and milliseconds; values that no clock gives
-// (NaN, beyond the day-number range) are kept inside it rather than overflowing.
+// A stored timestamp split into day number and milliseconds. Values that no clock gives
+// (NaN, before day 0 or after 31 December 9999) are kept inside that range, so that
+// nothing further on overflows.
 classlib::TTimeStamp SplitTimeStamp(double msecs) {
   classlib::TTimeStamp stamp;
   if (!std::isfinite(msecs)) return stamp;
   double days = std::floor(msecs / kMSecsPerDay);
-  if (days < std::numeric_limits<std::int32_t>::min()) days = std::numeric_limits<std::int32_t>::min();
-  if (days > std::numeric_limits<std::int32_t>::max()) days = std::numeric_limits<std::int32_t>::max();
+  if (days < 0) days = 0;
+  if (days > classlib::kMaxDayNumber) days = classlib::kMaxDayNumber;
   double rest = msecs - days * kMSecsPerDay;
   if (!(rest >= 0)) rest = 0;
   if (rest > kMSecsPerDay - 1) rest = kMSecsPerDay - 1;
@@ -72,8 +73,10 @@ classlib::TTimeStamp SplitTimeStamp(double msecs) {
   return stamp;
 }
 
+// A day number outside the calendar's range (a damaged value) is written as day 0.
 classlib::TDateTime DayToDateTime(std::int32_t day) {
-  return static_cast<double>(static_cast<std::int64_t>(day) - classlib::kDateDelta);
+  if (day < 1 || day > classlib::kMaxDayNumber) day = 0;
+  return static_cast<double>(day - classlib::kDateDelta);
 }
 
 // Writes a whole number into a whole-number or boolean target of its own width: the low
@@ -292,16 +295,16 @@ bool TextToDateTimeValue(std::uint8_t* buffer, TEngineFieldType type) {
 bool IsValidValueText(std::string_view text, TEngineFieldType type) {
   if (text.empty()) return true;
   switch (type) {
-    case fldDate: return adapter::SameTextAscii(text, "DATE") || adapter::IsValidDateText(text);
+    case fldDate: return SameTextAscii(text, "DATE") || adapter::IsValidDateText(text);
     case fldBoolean: return adapter::IsValidBooleanText(text);
     case fldSmallInt: return adapter::IsValidSmallIntText(text);
     case fldInteger: return adapter::IsValidIntegerText(text);
     case fldFloat: return adapter::IsValidFloatText(text);
     case fldBCD: return adapter::IsValidCurrencyText(text);
-    case fldTime: return adapter::SameTextAscii(text, "TIME") || adapter::IsValidTimeText(text);
+    case fldTime: return SameTextAscii(text, "TIME") || adapter::IsValidTimeText(text);
     case fldTimeStamp:
-      return adapter::SameTextAscii(text, "NOW") || adapter::SameTextAscii(text, "DATE") ||
-             adapter::SameTextAscii(text, "TIME") || adapter::IsValidDateText(text) ||
+      return SameTextAscii(text, "NOW") || SameTextAscii(text, "DATE") ||
+             SameTextAscii(text, "TIME") || adapter::IsValidDateText(text) ||
              adapter::IsValidDateTimeText(text) || adapter::IsValidTimeText(text);
     case fldWord: return adapter::IsValidWordText(text);
     default: return true;
