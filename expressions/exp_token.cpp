@@ -1,6 +1,6 @@
 #include "expressions/exp_token.h"
 
-#include "expressions/keyword_text.h"
+#include "classlib/core/string_utils.h"
 
 namespace vellum {
 
@@ -110,7 +110,7 @@ std::string_view TExpToken::StringValue() const {
 
 bool SameExpToken(const TExpToken& a, const TExpToken& b) {
   if (a.Kind != b.Kind || a.Operator != b.Operator) return false;
-  if (!SameTextAscii(a.ColumnName, b.ColumnName) || !SameTextAscii(a.TableName, b.TableName)) return false;
+  if (!classlib::SameText(a.ColumnName, b.ColumnName) || !classlib::SameText(a.TableName, b.TableName)) return false;
   if (a.IsParameter != b.IsParameter || a.PartialLength != b.PartialLength ||
       a.CaseInsensitive != b.CaseInsensitive || a.DataType != b.DataType || a.SubType != b.SubType ||
       a.Size != b.Size || a.Scale != b.Scale)

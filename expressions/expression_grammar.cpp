@@ -6,10 +6,10 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_parser.h"
 #include "expressions/expression_tree.h"
-#include "expressions/keyword_text.h"
 #include "classlib/core/date_time.h"
 #include "classlib/core/number_text.h"
-#include "expressions/runtime_adapter.h"
+#include "classlib/core/string_utils.h"
+#include "support/file_names.h"
 
 namespace vellum {
 namespace {
@@ -60,11 +60,11 @@ constexpr TDataTypeWord kDataTypes[] = {
 }  // namespace
 
 TExpOperator AggregateFunctionCode(std::string_view name) {
-  if (SameTextAscii(name, "SUM")) return opSum;
-  if (SameTextAscii(name, "AVG")) return opAvg;
-  if (SameTextAscii(name, "MIN")) return opMin;
-  if (SameTextAscii(name, "MAX")) return opMax;
-  if (SameTextAscii(name, "COUNT")) return opCount;
+  if (classlib::SameText(name, "SUM")) return opSum;
+  if (classlib::SameText(name, "AVG")) return opAvg;
+  if (classlib::SameText(name, "MIN")) return opMin;
+  if (classlib::SameText(name, "MAX")) return opMax;
+  if (classlib::SameText(name, "COUNT")) return opCount;
   return opNone;
 }
 
@@ -594,7 +594,7 @@ TExpToken* TExpressionParser::ParseQualifiedColumn(const std::string& correlatio
   NextToken();
   TExpToken* node = NewNode(etColumn, opNone, correlation + "." + column, fldUnknown);
   node->ColumnName = column;
-  node->TableName = adapter::BaseFileName(correlation);
+  node->TableName = BaseFileName(correlation);
   return node;
 }
 

@@ -7,8 +7,9 @@
 #include "classlib/core/date_time.h"
 #include "classlib/core/date_time_text.h"
 #include "classlib/core/number_text.h"
-#include "expressions/keyword_text.h"
-#include "expressions/runtime_adapter.h"
+#include "classlib/core/string_utils.h"
+#include "support/bcd_storage.h"
+#include "support/value_text.h"
 
 namespace vellum {
 namespace {
@@ -109,7 +110,7 @@ bool ConvertWhole(std::int64_t value, TEngineFieldType source, std::uint8_t* buf
       Write<double>(buffer, static_cast<double>(value));
       return true;
     case fldBCD:
-      Write<std::int64_t>(buffer, adapter::CurrToBCDStorage(targetScale, value * classlib::kCurrencyUnit));
+      Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, value * classlib::kCurrencyUnit));
       return true;
     default: return false;
   }
@@ -165,14 +166,14 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
         case fldTimeStamp:
           Write<double>(buffer, classlib::TimeStampToMSecs(classlib::DateTimeToTimeStamp(classlib::StrToDateTime(text))));
           return true;
-        case fldBoolean: Write<std::uint16_t>(buffer, adapter::TextToBoolean(text) ? 1 : 0); return true;
+        case fldBoolean: Write<std::uint16_t>(buffer, TextToBoolean(text) ? 1 : 0); return true;
         case fldSmallInt:
         case fldWord:
         case fldInteger:
           return WriteWhole(buffer, targetType, static_cast<std::uint32_t>(classlib::StrToInt(text)));
         case fldFloat: Write<double>(buffer, classlib::StrToFloat(text)); return true;
         case fldBCD:
-          Write<std::int64_t>(buffer, adapter::CurrToBCDStorage(targetScale, classlib::StrToCurr(text)));
+          Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::StrToCurr(text)));
           return true;
         default: return false;
       }
@@ -193,7 +194,7 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
     case fldBoolean: {
       bool value = Read<std::uint16_t>(raw) != 0;
       if (targetType == fldString) {
-        WriteText(buffer, adapter::BooleanText(value));
+        WriteText(buffer, BooleanText(value));
         return true;
       }
       return ConvertWhole(value ? 1 : 0, fldBoolean, buffer, targetType, targetScale);
@@ -224,7 +225,7 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
         case fldWord: return WriteWhole(buffer, targetType, TruncFloatBits(value, 0, UINT16_MAX));
         case fldInteger: return WriteWhole(buffer, targetType, TruncFloatBits(value, INT32_MIN, INT32_MAX));
         case fldBCD:
-          Write<std::int64_t>(buffer, adapter::CurrToBCDStorage(targetScale, classlib::FloatToCurr(value)));
+          Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::FloatToCurr(value)));
           return true;
         default: return false;
       }
@@ -233,16 +234,16 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
     case fldBCD: {
       std::int64_t stored = Read<std::int64_t>(raw);
       switch (targetType) {
-        case fldString: WriteText(buffer, classlib::CurrToStr(adapter::BCDStorageToCurr(stored))); return true;
+        case fldString: WriteText(buffer, classlib::CurrToStr(BCDStorageToCurr(stored))); return true;
         case fldBoolean:
-          Write<std::uint16_t>(buffer, adapter::BCDStorageToCurr(stored) != 0 ? 1 : 0);
+          Write<std::uint16_t>(buffer, BCDStorageToCurr(stored) != 0 ? 1 : 0);
           return true;
         case fldSmallInt:
         case fldWord:
         case fldInteger:
           return WriteWhole(buffer, targetType,
-                            static_cast<std::uint64_t>(adapter::BCDStorageToCurr(stored) / classlib::kCurrencyUnit));
-        case fldFloat: Write<double>(buffer, adapter::BCDStorageToFloat(stored)); return true;
+                            static_cast<std::uint64_t>(BCDStorageToCurr(stored) / classlib::kCurrencyUnit));
+        case fldFloat: Write<double>(buffer, BCDStorageToFloat(stored)); return true;
         default: return false;
       }
     }
@@ -295,18 +296,18 @@ bool TextToDateTimeValue(std::uint8_t* buffer, TEngineFieldType type) {
 bool IsValidValueText(std::string_view text, TEngineFieldType type) {
   if (text.empty()) return true;
   switch (type) {
-    case fldDate: return SameTextAscii(text, "DATE") || adapter::IsValidDateText(text);
-    case fldBoolean: return adapter::IsValidBooleanText(text);
-    case fldSmallInt: return adapter::IsValidSmallIntText(text);
-    case fldInteger: return adapter::IsValidIntegerText(text);
-    case fldFloat: return adapter::IsValidFloatText(text);
-    case fldBCD: return adapter::IsValidCurrencyText(text);
-    case fldTime: return SameTextAscii(text, "TIME") || adapter::IsValidTimeText(text);
+    case fldDate: return classlib::SameText(text, "DATE") || IsValidDateText(text);
+    case fldBoolean: return IsValidBooleanText(text);
+    case fldSmallInt: return IsValidSmallIntText(text);
+    case fldInteger: return IsValidIntegerText(text);
+    case fldFloat: return IsValidFloatText(text);
+    case fldBCD: return IsValidCurrencyText(text);
+    case fldTime: return classlib::SameText(text, "TIME") || IsValidTimeText(text);
     case fldTimeStamp:
-      return SameTextAscii(text, "NOW") || SameTextAscii(text, "DATE") ||
-             SameTextAscii(text, "TIME") || adapter::IsValidDateText(text) ||
-             adapter::IsValidDateTimeText(text) || adapter::IsValidTimeText(text);
-    case fldWord: return adapter::IsValidWordText(text);
+      return classlib::SameText(text, "NOW") || classlib::SameText(text, "DATE") ||
+             classlib::SameText(text, "TIME") || IsValidDateText(text) ||
+             IsValidDateTimeText(text) || IsValidTimeText(text);
+    case fldWord: return IsValidWordText(text);
     default: return true;
   }
 }
