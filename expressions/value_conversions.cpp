@@ -136,8 +136,9 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
   }
   if (IsBytes(sourceType) && targetType == fldBlob) return false;
 
-  // Take the source out, clear the buffer, write the target.
-  std::uint8_t raw[kConversionBufferSize];
+  // Take the source out (sizes are one byte, so a value spans at most 255 bytes), clear
+  // the buffer, write the target.
+  std::uint8_t raw[kMaxText];
   std::memcpy(raw, buffer, sizeof raw);
   std::string text;
   if (sourceType == fldString) {
