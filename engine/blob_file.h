@@ -1,0 +1,129 @@
+#pragma once
+// TBlobFile: the handler of a table's BLOB file (.BLB). Each BLOB value is a chain of
+// fixed-size blocks; the file keeps its 512-byte header in memory, serves blocks from a
+// cache filled by reading runs of consecutive blocks, writes changed blocks back in
+// runs, keeps one chain of free blocks and frees whole BLOB chains with checks of their
+// links, and owns the reader and writer lock bytes of the file.
+#include <cstdint>
+#include <unordered_set>
+
+#include "engine/blob_layout.h"
+#include "engine/block.h"
+#include "engine/table_links.h"
+#include "support/file_handler.h"
+#include "support/system_list.h"
+
+namespace vellum {
+
+// Writers take the whole range, which covers every reader byte 0x7FFFFFFF - r.
+inline constexpr std::int32_t kWriterRangeStart = 0x7FFF0000;
+inline constexpr std::int32_t kWriterRangeLength = 0xFFFF;
+inline constexpr std::int32_t kReaderByteBase = 0x7FFFFFFF;
+inline constexpr std::int64_t kMaxBlobFileEnd = 2000000000;
+
+class TBlobFile : public TFileHandler {
+ public:
+  static constexpr std::int32_t kBufferStep = 32767;
+  static constexpr std::int32_t kInitialBuffer = 65535;
+  static constexpr std::int32_t kCacheBytes = 131070;
+  static constexpr std::int32_t kMaxCacheBlocks = 32767;
+  static constexpr std::int32_t kTransactionGrowth = 255;
+  static constexpr std::int32_t kRunBytes = 65535;
+
+  explicit TBlobFile(TTableLink* table);
+  ~TBlobFile() override;
+
+  // The block size from the data file header (0 there means 512), given before the file
+  // is opened or created.
+  void SetBlockSize(std::uint32_t blockSize);
+  std::uint32_t BlockSize() const { return blockSize_; }
+
+  void Open() override;
+  // Drops the cache; nothing is written.
+  void Close() override;
+  // A new empty file whose header is written by the next write-back.
+  void CreateNew() override;
+  void CheckHeader();
+  void EmptyBlobFile();
+
+  void ReadHeader();
+  void WriteHeader(bool force);
+  bool HeaderChanged();
+  void MarkChanged();
+  std::int32_t ChangeCounter() const { return header_.ChangeCounter; }
+  std::int32_t EndOfFile() const { return header_.EndOfFile; }
+  std::int32_t BlockDataSize() const { return static_cast<std::int32_t>(blockSize_) - TBlockHeader::kStoredSize; }
+  // The free-block head, or the end of file when the chain is empty.
+  std::int32_t FreeBlockHead() const { return header_.FreeBlockHead != 0 ? header_.FreeBlockHead : header_.EndOfFile; }
+  void SetFreeBlockHead(std::int32_t offset);
+  const TBlobFileHeader& Header() const { return header_; }
+  bool IsHeaderChanged() const { return header_.HeaderChanged != 0; }
+
+  // False (no block) when the block had to be read and another process had changed the
+  // table: the caller starts over.
+  bool GetBlock(TCursorLink* cursor, std::int32_t offset, bool readAhead, std::int32_t count, TBlock*& block);
+  void ReleaseBlock(TBlock* block);
+  // A cleared block for new data: the head of the free chain or a new block.
+  bool TakeFreeBlock(TCursorLink* cursor, TBlock*& block);
+  void FreeBlock(TBlock* block);
+  // Gives a BLOB's whole chain to the free chain; first block := 0.
+  bool FreeBlobChain(TCursorLink* cursor, std::int32_t blobId, std::int32_t& firstBlock);
+  // Gives a block that the caller holds, and the rest of its chain, to the free chain;
+  // the caller's hold is released.
+  bool FreeChainFrom(TCursorLink* cursor, std::int32_t blobId, std::int32_t count, TBlock* block);
+  bool FlushBlocks();
+  void DropBlocks();
+  void TrimBlockCache();
+
+  bool WriteLock();
+  bool WriteUnlock();
+  bool ReadLock(std::uint16_t& r);
+  bool ReadUnlock(std::uint16_t r);
+
+  std::int32_t CachedCount() const { return cache_.Count; }
+  std::int32_t CacheCapacity() const { return cache_.Capacity; }
+  TBlock* CachedAt(std::int32_t index) const { return cache_.At<TBlock>(index); }
+  std::int32_t ReadAheadLimit() const { return readAheadCount_; }
+  bool Encrypted() const { return table_->IsEncrypted(); }
+  TTableLink* Table() const { return table_; }
+
+  // Blocks a value of that length takes.
+  std::int64_t BlockCount(std::int64_t length) const;
+
+ private:
+  [[noreturn]] void Corrupt(std::int32_t code) const;
+  void CheckBlockSize(std::int32_t code) const;
+  void SetCacheSizes();
+  bool ValidBlockOffset(std::int64_t offset) const;
+  std::int32_t FindCached(std::int32_t offset, std::int32_t& position) const;
+  TBlock* LookUp(std::int32_t offset);
+  TBlock* TakeCacheSlot(std::int32_t offset, std::int32_t& position);
+  void ChainUnlink(TBlock* block);
+  void ChainPushFront(TBlock* block);
+  void MoveToFront(TBlock* block);
+  void ReadBlocks(std::int32_t offset, std::int32_t count);
+  void WriteRun(std::int32_t first, std::int32_t last);
+  bool ShortReadAllowed() const;
+  void FlushIfForced();
+  void ReadStoredHeader(std::uint8_t* stored);
+
+  TTableLink* table_;
+  std::uint8_t* readBuffer_ = nullptr;
+  std::int32_t readCapacity_ = 0;
+  std::int64_t runLength_ = 0;
+  std::int64_t runPosition_ = 0;
+  std::uint8_t* writeBuffer_ = nullptr;
+  std::int32_t writeCapacity_ = 0;
+  TBlobFileHeader header_;
+  std::uint32_t blockSize_ = kDefaultBlobBlockSize;
+  TSystemList cache_;
+  TBlock* mruHead_ = nullptr;
+  TBlock* mruTail_ = nullptr;
+  TSystemList workList_;
+  TBlockStack pool_;
+  std::int32_t readAheadCount_ = 0;
+  // Offsets met while a chain is freed, to recognise a chain that loops.
+  std::unordered_set<std::int32_t> chainVisited_;
+};
+
+}  // namespace vellum

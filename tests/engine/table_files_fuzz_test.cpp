@@ -1,0 +1,73 @@
+// The fuzz input of the table files, run over seeded random edits for a bounded time,
+// and the seeds themselves, which must open, check and take changes without an error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "fuzz/table_files_input.h"
+#include "support/file_test_support.h"
+
+namespace vellum {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class TableFilesFuzzTest : public testing::FileLayerTest {};
+
+TEST_F(TableFilesFuzzTest, SeedsOpenCheckAndTakeChanges) {
+  for (const fuzz::TSeedTable& seed : fuzz::Seeds()) {
+    fuzz::WriteMemoryFile(fuzz::kDataName, seed.Data);
+    fuzz::WriteMemoryFile(fuzz::kBlobName, seed.Blob);
+    testing::TFakeTable table;
+    table.Encrypted = seed.Encrypted;
+    {
+      TDataFile data(&table);
+      data.InMemory = true;
+      data.FileName = fuzz::kDataName;
+      TBlobFile blob(&table);
+      blob.InMemory = true;
+      blob.FileName = fuzz::kBlobName;
+      data.Open();
+      data.CheckHeader();
+      EXPECT_EQ(data.PhysicalRecordCount(), 6);
+      EXPECT_EQ(data.DeletedChainHead(), 3);
+      blob.SetBlockSize(data.BlobBlockSize());
+      blob.Open();
+      blob.CheckHeader();
+      EXPECT_NE(blob.Header().FreeBlockHead, 0);
+      fuzz::UseTable(table, data, blob, true);
+      EXPECT_EQ(data.DeletedChainHead(), 0);  // 2 and 3 reused, then an append
+    }
+    fuzz::DeleteMemoryFiles();
+  }
+}
+
+TEST_F(TableFilesFuzzTest, RandomEditsRaiseEngineErrorsOnly) {
+  std::mt19937 random(0x7AB1E5);
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  std::vector<std::uint8_t> input;
+  int runs = 0;
+  for (; runs < 5000 && Clock::now() < deadline; ++runs) {
+    input.assign(1, static_cast<std::uint8_t>(random()));
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits; ++e) {
+      std::uint32_t offset = random();
+      // Most edits hit the headers and the definitions, where the checks are.
+      if (random() % 4 != 0) offset %= 2048;
+      const std::uint8_t edit[6] = {static_cast<std::uint8_t>(random()),
+                                    static_cast<std::uint8_t>(offset),
+                                    static_cast<std::uint8_t>(offset >> 8),
+                                    static_cast<std::uint8_t>(offset >> 16),
+                                    static_cast<std::uint8_t>(offset >> 24),
+                                    static_cast<std::uint8_t>(random())};
+      input.insert(input.end(), edit, edit + 6);
+    }
+    fuzz::OpenEditedTableFiles(input.data(), input.size());
+  }
+  EXPECT_GT(runs, 100);
+  RecordProperty("runs", runs);
+}
+
+}  // namespace
+}  // namespace vellum
