@@ -60,7 +60,6 @@ std::vector<Key> IntegerKeys(std::size_t n) {
 std::vector<Key> TextKeys(std::size_t n) {
   std::mt19937 random(2);
   std::vector<Key> keys;
-  std::vector<Key> seen;
   keys.reserve(n);
   while (keys.size() < n) {
     Key key(40, 0);
@@ -69,8 +68,11 @@ std::vector<Key> TextKeys(std::size_t n) {
     for (std::size_t i = 0; i < len; ++i) key[1 + i] = static_cast<std::uint8_t>('a' + random() % 26);
     keys.push_back(key);
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  // Fixed-length keys: compared as 40 bytes.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), 40) < 0; });
+  keys.erase(std::unique(keys.begin(), keys.end(),
+                         [](const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), 40) == 0; }),
+             keys.end());
   std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
   return keys;
 }
