@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "engine/engine_settings.h"
 #include "engine/file_lock_retry.h"
@@ -650,6 +651,62 @@ TEST_F(IndexLockTest, ReadersDrawAgainOnACollisionAndWritersWaitForAll) {
   EXPECT_TRUE(other_->WriteUnlock());
   EXPECT_TRUE(file_->ReadLock(r));
   EXPECT_TRUE(file_->ReadUnlock(r));
+}
+
+}  // namespace
+}  // namespace vellum::testing
+
+namespace vellum::testing {
+namespace {
+
+// Pages damaged at random: loading either works or raises 8965, and lookups through a
+// damaged tree end with an answer or 8965, never with a read out of bounds.
+TEST_F(IndexFileHeaderTest, RandomlyDamagedPagesNeverReadOutOfBounds) {
+  std::mt19937 random(11);
+  file_->SetPrimaryIndex(MakeDesc("", 20, true, kCompressBoth));
+  file_->AddSecondaryIndex(MakeDesc("Plain", 20, false, kCompressNone));
+  for (std::uint8_t index : {0, 1}) {
+    TBytewiseIndexCursor cursor(index);
+    for (std::uint32_t v = 1; v <= 1500; ++v) {
+      Bytes key = Key(v * 7 % 1511, 20);
+      key[5 + v % 9] = static_cast<std::uint8_t>(v);
+      IndexInsertKey(*file_, cursor, key.data(), static_cast<std::int32_t>(v));
+    }
+  }
+  file_->FlushPages();
+  const std::int32_t pages = file_->EndOfFile() / 4096 - 1;
+  const Bytes sound = ReadFileBytes(0, file_->EndOfFile());
+  std::int32_t refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    file_->DropPages();
+    const std::int32_t offset = 4096 * (1 + static_cast<std::int32_t>(random() % pages));
+    Bytes page(sound.begin() + offset, sound.begin() + offset + 4096);
+    const int flips = 1 + static_cast<int>(random() % 4);
+    for (int f = 0; f < flips; ++f) {
+      // Mostly the header and the first entries, where the counts and sizes are.
+      std::size_t at = random() % 2 ? random() % 64 : random() % 4096;
+      page[at] = static_cast<std::uint8_t>(random());
+    }
+    WriteFileBytes(offset, page);
+    for (std::uint8_t index : {0, 1}) {
+      TBytewiseIndexCursor cursor(index);
+      std::int32_t code = RaisedCode([&] {
+        for (std::uint32_t v = 1; v <= 1500; v += 97) IndexKeyExists(*file_, cursor, Key(v, 20).data());
+        TPage* loaded = nullptr;
+        if (file_->GetPage(cursor, offset, loaded, false)) {
+          Bytes repacked(4096);
+          loaded->Pack(repacked.data());
+          file_->ReleasePage(loaded);
+        }
+      });
+      if (code != 0) {
+        EXPECT_EQ(code, kErrIndexCorrupt);
+        ++refused;
+      }
+    }
+    WriteFileBytes(offset, Bytes(sound.begin() + offset, sound.begin() + offset + 4096));
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
