@@ -616,9 +616,17 @@ bool TIndexFile::FlushPages() {
       ++end;
     const std::int32_t bytes = (end - first) * kIndexPageSize;
     ResizeBuffer(bytes, kBufferStep, writeBuffer_, writeCapacity_);
-    for (std::int32_t i = first; i < end; ++i)
-      work_.At<TPage>(i)->Pack(writeBuffer_ + static_cast<std::int64_t>(i - first) * kIndexPageSize);
-    WriteAt(work_.At<TPage>(first)->PageOffset, writeBuffer_, bytes);
+    try {
+      for (std::int32_t i = first; i < end; ++i)
+        work_.At<TPage>(i)->Pack(writeBuffer_ + static_cast<std::int64_t>(i - first) * kIndexPageSize);
+      WriteAt(work_.At<TPage>(first)->PageOffset, writeBuffer_, bytes);
+    } catch (...) {
+      // Packing marks a page clean; a run that did not reach the file stays modified,
+      // so that no eviction drops its changes.
+      for (std::int32_t i = first; i < end; ++i) work_.At<TPage>(i)->Modified = true;
+      work_.SetCount(0);
+      throw;
+    }
     FlushIfForced();
     table_->MarkModified();
     first = end;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -707,6 +708,46 @@ TEST_F(IndexFileHeaderTest, RandomlyDamagedPagesNeverReadOutOfBounds) {
     WriteFileBytes(offset, Bytes(sound.begin() + offset, sound.begin() + offset + 4096));
   }
   EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace vellum::testing
+
+namespace vellum::testing {
+namespace {
+
+TEST(IndexFileDiskTest, PagesThatCouldNotBeWrittenStayModified) {
+  StartSupportLibrary();
+  {
+    TTempDirectory dir;
+    TTestIndexTable table;
+    TTestKeyFields fields;
+    const std::string name = dir / "LOCKED.IDX";
+    {
+      TIndexFile file(&table, &fields);
+      file.FileName = name;
+      file.CreateNew();
+      file.SetPrimaryIndex(MakeDesc("", 10, true, 0));
+      TBytewiseIndexCursor cursor(0);
+      for (std::uint32_t v = 1; v <= 600; ++v) IndexInsertKey(file, cursor, Key(v, 10).data(), static_cast<int>(v));
+      file.FlushPages();
+      file.WriteHeader(false);
+    }
+    std::filesystem::permissions(name, std::filesystem::perms::owner_read);
+    TIndexFile file(&table, &fields);
+    file.FileName = name;
+    file.Open();
+    ASSERT_TRUE(file.ReadOnly);
+    TBytewiseIndexCursor cursor(0);
+    IndexDeleteKey(file, cursor, Key(1, 10).data());
+    EXPECT_EQ(RaisedCode([&] { file.FlushPages(); }), kErrWrite);
+    std::int32_t modified = 0;
+    for (std::int32_t i = 0; i < file.CachedPageCount(0); ++i) modified += file.CachedPage(0, i)->Modified;
+    EXPECT_GT(modified, 0);
+    EXPECT_FALSE(IndexKeyExists(file, cursor, Key(1, 10).data()));
+    EXPECT_TRUE(IndexKeyExists(file, cursor, Key(2, 10).data()));
+  }
+  StopSupportLibrary();
 }
 
 }  // namespace
