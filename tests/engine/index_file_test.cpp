@@ -740,10 +740,15 @@ TEST(IndexFileDiskTest, PagesThatCouldNotBeWrittenStayModified) {
     ASSERT_TRUE(file.ReadOnly);
     TBytewiseIndexCursor cursor(0);
     IndexDeleteKey(file, cursor, Key(1, 10).data());
+    auto modifiedPages = [&] {
+      std::int32_t modified = 0;
+      for (std::int32_t i = 0; i < file.CachedPageCount(0); ++i) modified += file.CachedPage(0, i)->Modified;
+      return modified;
+    };
+    const std::int32_t before = modifiedPages();
+    ASSERT_GT(before, 0);
     EXPECT_EQ(RaisedCode([&] { file.FlushPages(); }), kErrWrite);
-    std::int32_t modified = 0;
-    for (std::int32_t i = 0; i < file.CachedPageCount(0); ++i) modified += file.CachedPage(0, i)->Modified;
-    EXPECT_GT(modified, 0);
+    EXPECT_EQ(modifiedPages(), before);
     EXPECT_FALSE(IndexKeyExists(file, cursor, Key(1, 10).data()));
     EXPECT_TRUE(IndexKeyExists(file, cursor, Key(2, 10).data()));
   }
