@@ -1,0 +1,29 @@
+#pragma once
+// Key maintenance of the cursor's current index: the descents from the root that look
+// up, insert and remove one entry, and giving a whole tree back to its free-page chain.
+// The cursor builds the keys; these work on any key order the cursor gives.
+//
+// The pages of a descent's path stay in use until the operation ends, so that the page
+// operations that climb back up (separator fixes, splits, merges) find each parent in
+// the cache with the position the descent left on it.
+#include <cstdint>
+
+namespace vellum {
+
+class TIndexCursor;
+class TIndexFile;
+
+// The deepest tree a descent follows; a deeper one can only be a cycle in a damaged file.
+inline constexpr std::int32_t kMaxTreeDepth = 64;
+
+// True when the current index holds exactly this key.
+bool IndexKeyExists(TIndexFile& file, TIndexCursor& cursor, const std::uint8_t* key);
+// Adds the entry; the caller has checked for duplicates of a unique index.
+void IndexInsertKey(TIndexFile& file, TIndexCursor& cursor, const std::uint8_t* key, std::int32_t recordNumber);
+// Removes the entry; 8965 when the index does not hold it.
+void IndexDeleteKey(TIndexFile& file, TIndexCursor& cursor, const std::uint8_t* key);
+// Puts every page of the current index's tree on its free-page chain, children before
+// their parent. The root page in the descriptor is left for the caller.
+void IndexFreePageTree(TIndexFile& file, TIndexCursor& cursor);
+
+}  // namespace vellum
