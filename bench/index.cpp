@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/index_cursor.h"
+#include "engine/bytewise_index_cursor.h"
 #include "engine/index_file.h"
-#include "engine/index_file_owner.h"
+#include "engine/index_links.h"
 #include "engine/index_maintenance.h"
+#include "engine/table_links.h"
 #include "engine/page.h"
 #include "support/support_library.h"
 
@@ -24,19 +25,22 @@ namespace {
 using namespace vellum;
 using Key = std::vector<std::uint8_t>;
 
-class TBenchOwner : public TIndexFileOwner {
+// An exclusive table without a language, outside transactions.
+class TBenchTable : public TTableLink, public TKeyFieldSource {
  public:
-  std::string_view TableName() const override { return "BENCH.DAT"; }
-  bool Encrypted() const override { return false; }
-  void ScrambleRun(std::uint8_t*, std::int32_t) override {}
-  void UnscrambleRun(std::uint8_t*, std::int32_t) override {}
-  bool ForceBufferFlush() const override { return false; }
+  std::string TableName() const override { return "BENCH.DAT"; }
   bool HoldsTransactionLock() const override { return false; }
-  bool Modified() const override { return true; }
+  bool IsModified() const override { return true; }
   void MarkModified() override {}
-  bool FindField(std::uint16_t, std::uint8_t&, std::uint8_t&) const override { return false; }
-  std::uint16_t RandomReaderByte() override { return 1; }
-  void LockRetryPause() override {}
+  bool IsEncrypted() const override { return false; }
+  bool HasPrimaryIndex() const override { return true; }
+  bool ForceBufferFlush() const override { return false; }
+  bool StrictChangeDetection() const override { return false; }
+  bool IsLocaleInstalled(std::uint16_t, std::uint16_t) const override { return true; }
+  std::string UpperCaseName(std::string_view name) const override { return std::string(name); }
+  bool SameNameNoCase(std::string_view a, std::string_view b) const override { return a == b; }
+  bool IsValidValueText(std::string_view, std::uint8_t, std::uint16_t, std::uint16_t) const override { return true; }
+  bool FindKeyField(std::uint16_t, std::uint8_t&, std::uint8_t&) const override { return false; }
 };
 
 // Integer keys as the table stores them: the not-null byte and the value big-endian
@@ -56,7 +60,6 @@ std::vector<Key> IntegerKeys(std::size_t n) {
 std::vector<Key> TextKeys(std::size_t n) {
   std::mt19937 random(2);
   std::vector<Key> keys;
-  std::vector<Key> seen;
   keys.reserve(n);
   while (keys.size() < n) {
     Key key(40, 0);
@@ -65,8 +68,11 @@ std::vector<Key> TextKeys(std::size_t n) {
     for (std::size_t i = 0; i < len; ++i) key[1 + i] = static_cast<std::uint8_t>('a' + random() % 26);
     keys.push_back(key);
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  // Fixed-length keys: compared as 40 bytes.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), 40) < 0; });
+  keys.erase(std::unique(keys.begin(), keys.end(),
+                         [](const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), 40) == 0; }),
+             keys.end());
   std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
   return keys;
 }
@@ -137,8 +143,8 @@ void RunIndex(benchmark::State& state, const std::vector<Key>& keys) {
   for (auto _ : state) {
     StartSupportLibrary();
     {
-      TBenchOwner owner;
-      TIndexFile file(&owner);
+      TBenchTable table;
+      TIndexFile file(&table, &table);
       file.InMemory = true;
       file.FileName = "BENCH.IDX";
       file.CreateNew();

@@ -5,8 +5,8 @@
 
 #include "engine/file_integers.h"
 #include "engine/file_lock_retry.h"
-#include "engine/header_clock.h"
 #include "engine/scramble.h"
+#include "classlib/core/date_time.h"
 #include "classlib/core/string_utils.h"
 #include "platform/languages.h"
 #include "support/char_classes.h"
@@ -268,7 +268,7 @@ void TDataFile::WriteHeader(bool force) {
   }
   header_.ChangeCounter = RaisedCounter(header_.ChangeCounter);
   header_.EngineVersion = TDataFileHeader::kEngineVersion;
-  header_.LastWrite = HeaderClockNow() - kLastWriteOffset;
+  header_.LastWrite = classlib::Now() - kLastWriteOffset;
   header_.Encode(writeBuffer_);
   {
     TFileAccessGuard access(*this);

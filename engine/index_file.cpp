@@ -3,28 +3,26 @@
 #include <cstring>
 #include <string>
 
-#include "engine/index_cursor.h"
-#include "engine/index_file_owner.h"
+#include "classlib/core/string_utils.h"
+#include "engine/engine_field_desc.h"
+#include "engine/engine_settings.h"
+#include "engine/file_lock_retry.h"
+#include "engine/index_links.h"
 #include "engine/page.h"
 #include "engine/page_stack.h"
-#include "classlib/core/string_utils.h"
+#include "engine/scramble.h"
+#include "engine/table_links.h"
 #include "support/char_classes.h"
 #include "support/engine_errors.h"
 
 namespace vellum {
 
-using namespace index_layout;
+using namespace file_integers;
 namespace h = index_header_offset;
 namespace d = index_desc_offset;
 
 namespace {
 
-constexpr std::uint8_t kBlobFieldType = 3;
-
-// Index names are compared trimmed and without regard to case under the user's language.
-bool SameIndexName(std::string_view a, std::string_view b) {
-  return classlib::AnsiSameText(classlib::Trim(a), classlib::Trim(b));
-}
 
 std::int32_t CompareOffsets(void* a, void* b) {
   std::int32_t x = static_cast<TPage*>(a)->PageOffset, y = static_cast<TPage*>(b)->PageOffset;
@@ -33,7 +31,7 @@ std::int32_t CompareOffsets(void* a, void* b) {
 
 }  // namespace
 
-TIndexFile::TIndexFile(TIndexFileOwner* table) : table_(table) {
+TIndexFile::TIndexFile(TTableLink* table, const TKeyFieldSource* fields) : table_(table), fields_(fields) {
   pool_ = new TPageStack(this);
   for (std::int32_t i = 0; i < kIndexSlotCount; ++i) {
     caches_[i].SetCapacity(kCacheCapacity);
@@ -53,10 +51,19 @@ TIndexFile::~TIndexFile() {
 
 // ---- errors and raw access ----
 
-std::string_view TIndexFile::TableName() const { return table_ ? table_->TableName() : std::string_view(); }
-bool TIndexFile::Encrypted() const { return table_ && table_->Encrypted(); }
-void TIndexFile::ScrambleRun(std::uint8_t* buffer, std::int32_t length) { table_->ScrambleRun(buffer, length); }
-void TIndexFile::UnscrambleRun(std::uint8_t* buffer, std::int32_t length) { table_->UnscrambleRun(buffer, length); }
+std::string TIndexFile::TableName() const { return table_ ? table_->TableName() : std::string(); }
+bool TIndexFile::Encrypted() const { return table_ && table_->IsEncrypted(); }
+void TIndexFile::ScrambleRun(std::uint8_t* buffer, std::int32_t length) {
+  ScrambleBuffer(buffer, static_cast<std::uint32_t>(length), EngineSettings().DataSeeds);
+}
+void TIndexFile::UnscrambleRun(std::uint8_t* buffer, std::int32_t length) {
+  UnscrambleBuffer(buffer, static_cast<std::uint32_t>(length), EngineSettings().DataSeeds);
+}
+
+// Index names are compared trimmed and without regard to case under the user's language.
+bool TIndexFile::SameIndexName(std::string_view a, std::string_view b) const {
+  return table_->SameNameNoCase(classlib::Trim(a), classlib::Trim(b));
+}
 
 void TIndexFile::Raise(std::int32_t code) const {
   SignalEngineError(static_cast<TEngineErrorCode>(code), TableName(), "", "", "");
@@ -188,7 +195,7 @@ void TIndexFile::CheckHeader() {
     GetIndexDesc(i, desc);
     std::string name = desc.GetName();
     if (i > 0) {
-      std::string upper = classlib::AnsiUpperCase(classlib::Trim(name));
+      std::string upper = table_->UpperCaseName(classlib::Trim(name));
       if (upper.empty() || !IsIdentStart(upper[0])) Raise(kErrHeaderCorrupt);
       for (std::int32_t j = 1; j <= count; ++j) {
         if (j == i) continue;
@@ -203,11 +210,11 @@ void TIndexFile::CheckHeader() {
     std::int32_t keyBytes = 0;
     for (std::int32_t f = 0; f < kMaxIndexFields && desc.FieldNumbers[f] != 0; ++f) {
       std::uint8_t type = 0, storedSize = 0;
-      if (!table_->FindField(desc.FieldNumbers[f], type, storedSize)) {
+      if (!fields_->FindKeyField(desc.FieldNumbers[f], type, storedSize)) {
         if (i == 0 && noPrimary) break;
         Raise(kErrHeaderCorrupt);
       }
-      if (type == kBlobFieldType) Raise(kErrHeaderCorrupt);
+      if (type == kFieldTypeBlob) Raise(kErrHeaderCorrupt);
       keyBytes += storedSize + 1;
     }
     if (keyBytes > kMaxKeyFieldBytes) Raise(kErrHeaderCorrupt);
@@ -303,7 +310,7 @@ void TIndexFile::ClearIndexDesc(std::int32_t index) {
 void TIndexFile::CheckKeyFields(const TEngineIndexDesc& desc, std::string_view indexName) const {
   for (std::int32_t f = 0; f < kMaxIndexFields && desc.FieldNumbers[f] != 0; ++f) {
     std::uint8_t type = 0, storedSize = 0;
-    if (table_->FindField(desc.FieldNumbers[f], type, storedSize) && type == kBlobFieldType)
+    if (fields_->FindKeyField(desc.FieldNumbers[f], type, storedSize) && type == kFieldTypeBlob)
       RaiseForIndex(kErrIndexFieldType, indexName);
   }
 }
@@ -519,8 +526,8 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::int32_t offset, TPage*& page
   }
   position = -1 - position;
 
-  if (!cursor.StrictChangeDetection() && cursor.CheckChanged()) return false;
-  const bool allowShort = (Exclusive || table_->HoldsTransactionLock()) && table_->Modified();
+  if (!table_->StrictChangeDetection() && cursor.CheckChanged()) return false;
+  const bool allowShort = (Exclusive || table_->HoldsTransactionLock()) && table_->IsModified();
   std::int32_t n = 0;
   ReadAt(offset, readBuffer_, kIndexPageSize, allowShort, n);
   if (n <= 0) Raise(kErrIndexCorrupt);
@@ -609,9 +616,17 @@ bool TIndexFile::FlushPages() {
       ++end;
     const std::int32_t bytes = (end - first) * kIndexPageSize;
     ResizeBuffer(bytes, kBufferStep, writeBuffer_, writeCapacity_);
-    for (std::int32_t i = first; i < end; ++i)
-      work_.At<TPage>(i)->Pack(writeBuffer_ + static_cast<std::int64_t>(i - first) * kIndexPageSize);
-    WriteAt(work_.At<TPage>(first)->PageOffset, writeBuffer_, bytes);
+    try {
+      for (std::int32_t i = first; i < end; ++i)
+        work_.At<TPage>(i)->Pack(writeBuffer_ + static_cast<std::int64_t>(i - first) * kIndexPageSize);
+      WriteAt(work_.At<TPage>(first)->PageOffset, writeBuffer_, bytes);
+    } catch (...) {
+      // Packing marks a page clean; a run that did not reach the file stays modified,
+      // so that no eviction drops its changes.
+      for (std::int32_t i = first; i < end; ++i) work_.At<TPage>(i)->Modified = true;
+      work_.SetCount(0);
+      throw;
+    }
     FlushIfForced();
     table_->MarkModified();
     first = end;
@@ -675,27 +690,18 @@ void TIndexFile::AbandonKeyOperation() {
 // ---- locks ----
 
 bool TIndexFile::WriteLock() {
-  for (std::int32_t attempt = 1;; ++attempt) {
-    if (LockRange(kWriterRangeStart, kWriterRangeLength, true)) return true;
-    if (attempt >= kLockTries) return false;
-    table_->LockRetryPause();
-  }
+  return RetryFileLock([this] { return LockRange(kWriterRangeStart, kWriterRangeLength, true); });
 }
 
 bool TIndexFile::WriteUnlock() { return LockRange(kWriterRangeStart, kWriterRangeLength, false); }
 
 bool TIndexFile::ReadLock(std::uint16_t& r) {
-  auto draw = [this]() {
-    std::uint16_t v = table_->RandomReaderByte();
-    return static_cast<std::uint16_t>(v == 0 ? 1 : v);
-  };
-  r = draw();
-  for (std::int32_t attempt = 1;; ++attempt) {
-    if (LockRange(kReaderByteBase - r, 1, true)) return true;
-    if (attempt >= kLockTries) return false;
-    r = draw();
-    table_->LockRetryPause();
-  }
+  // Two readers collide only on the same byte; every retry draws a new one.
+  return RetryFileLock([this, &r] {
+    r = static_cast<std::uint16_t>(EngineRandom(kReaderByteRange));
+    if (r == 0) r = 1;
+    return LockRange(kReaderByteBase - r, 1, true);
+  });
 }
 
 bool TIndexFile::ReadUnlock(std::uint16_t r) { return LockRange(kReaderByteBase - r, 1, false); }

@@ -4,6 +4,7 @@
 // of its own, recycles page buffers through a pool, writes changed pages back in runs
 // of consecutive pages and owns the reader and writer lock bytes of the file.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/index_layout.h"
@@ -13,9 +14,10 @@
 namespace vellum {
 
 class TIndexCursor;
-class TIndexFileOwner;
+class TKeyFieldSource;
 class TPage;
 class TPageStack;
+class TTableLink;
 
 class TIndexFile : public TFileHandler {
  public:
@@ -28,9 +30,11 @@ class TIndexFile : public TFileHandler {
   static constexpr std::int32_t kWriterRangeStart = 0x7FFF0000;
   static constexpr std::int32_t kWriterRangeLength = 0xFFFF;
   static constexpr std::int32_t kReaderByteBase = 0x7FFFFFFF;
-  static constexpr std::int32_t kLockTries = 8193;
+  // Reader bytes are 0x7FFFFFFF - r for r from 1 to 65534.
+  static constexpr std::uint32_t kReaderByteRange = 65535;
 
-  explicit TIndexFile(TIndexFileOwner* table);
+  // The table and the source of its field definitions outlive the handler.
+  TIndexFile(TTableLink* table, const TKeyFieldSource* fields);
   ~TIndexFile() override;
 
   // Life and header.
@@ -107,14 +111,15 @@ class TIndexFile : public TFileHandler {
   void AbandonKeyOperation();
   std::int32_t KeyOperationDepth() const { return operationDepth_; }
 
-  // Byte-range locks of the file.
+  // Byte-range locks of the file; WriteLock and ReadLock retry as every file lock does.
   bool WriteLock();
   bool WriteUnlock();
   bool ReadLock(std::uint16_t& r);
   bool ReadUnlock(std::uint16_t r);
 
-  // The owner's services as the pages need them.
-  std::string_view TableName() const;
+  // The table's name for error texts, and the scrambling of encrypted tables (one run
+  // with the data seed pair) as the pages need them.
+  std::string TableName() const;
   bool Encrypted() const;
   void ScrambleRun(std::uint8_t* buffer, std::int32_t length);
   void UnscrambleRun(std::uint8_t* buffer, std::int32_t length);
@@ -137,6 +142,7 @@ class TIndexFile : public TFileHandler {
   void WriteAt(std::int32_t offset, const std::uint8_t* buffer, std::int32_t count);
   void FlushIfForced();
   void CheckSecondaryCount(const std::uint8_t* header) const;
+  bool SameIndexName(std::string_view a, std::string_view b) const;
   // Position of the page at offset in index's list, or the insertion position (-1 - p).
   std::int32_t FindCached(std::int32_t index, std::int32_t offset) const;
   TPage* TakeCacheSlot(std::int32_t index, std::int32_t offset, std::int32_t& position);
@@ -148,7 +154,8 @@ class TIndexFile : public TFileHandler {
   void CheckKeyFields(const TEngineIndexDesc& desc, std::string_view indexName) const;
   void PutDesc(std::int32_t index, const TEngineIndexDesc& desc);
 
-  TIndexFileOwner* table_;
+  TTableLink* table_;
+  const TKeyFieldSource* fields_;
   std::uint8_t* readBuffer_ = nullptr;
   std::int32_t readCapacity_ = 0;
   std::uint8_t* writeBuffer_ = nullptr;

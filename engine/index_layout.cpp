@@ -2,7 +2,7 @@
 
 namespace vellum {
 
-using namespace index_layout;
+using namespace file_integers;
 namespace o = index_desc_offset;
 
 void LoadIndexDesc(const std::uint8_t* bytes, TEngineIndexDesc& desc) {

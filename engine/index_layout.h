@@ -7,31 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file_integers.h"
+
 namespace vellum {
 
-namespace index_layout {
-
-inline std::uint16_t GetU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::int32_t GetI32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) |
-                                   (static_cast<std::uint32_t>(p[3]) << 24));
-}
-inline void PutU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void PutI32(std::uint8_t* p, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  p[0] = static_cast<std::uint8_t>(u);
-  p[1] = static_cast<std::uint8_t>(u >> 8);
-  p[2] = static_cast<std::uint8_t>(u >> 16);
-  p[3] = static_cast<std::uint8_t>(u >> 24);
-}
-
-}  // namespace index_layout
 
 // Index numbers: 0 primary, 1..30 secondary, 31 the internal index of record slots.
 inline constexpr std::int32_t kIndexSlotCount = 32;
@@ -72,17 +51,9 @@ struct TEngineIndexDesc {
   std::int32_t FreePageHead = 0;
   std::uint8_t Reserved[26] = {};
 
-  std::string GetName() const {
-    std::size_t n = Name[0] <= kNameCapacity ? Name[0] : kNameCapacity;
-    return std::string(reinterpret_cast<const char*>(Name + 1), n);
-  }
+  std::string GetName() const { return file_integers::GetShortString(Name, kNameCapacity); }
   // Cut to 30 characters, the rest of the field zeroed.
-  void SetName(std::string_view name) {
-    std::memset(Name, 0, sizeof Name);
-    std::size_t n = name.size() < kNameCapacity ? name.size() : kNameCapacity;
-    Name[0] = static_cast<std::uint8_t>(n);
-    std::memcpy(Name + 1, name.data(), n);
-  }
+  void SetName(std::string_view name) { file_integers::PutShortString(Name, kNameCapacity, name); }
 };
 
 namespace index_desc_offset {

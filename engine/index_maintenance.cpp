@@ -1,6 +1,6 @@
 #include "engine/index_maintenance.h"
 
-#include "engine/index_cursor.h"
+#include "engine/index_links.h"
 #include "engine/index_file.h"
 #include "engine/page.h"
 #include "support/engine_errors.h"

@@ -3,14 +3,14 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/index_cursor.h"
+#include "engine/index_links.h"
 #include "engine/index_file.h"
 #include "support/engine_errors.h"
 #include "support/records_bitmap.h"
 
 namespace vellum {
 
-using namespace index_layout;
+using namespace file_integers;
 
 namespace {
 
@@ -89,7 +89,8 @@ void TPage::SetSettings(std::uint8_t indexNumber, std::uint16_t keySize, bool de
 }
 
 void TPage::Corrupt() const {
-  SignalEngineError(kErrIndexCorrupt, indexFile_ ? indexFile_->TableName() : std::string_view(), "", "", "");
+  const std::string table = indexFile_ ? indexFile_->TableName() : std::string();
+  SignalEngineError(kErrIndexCorrupt, table, "", "", "");
 }
 
 void TPage::ResizeEntries(std::int32_t n) {

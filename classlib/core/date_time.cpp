@@ -1,6 +1,7 @@
 #include "classlib/core/date_time.h"
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -87,22 +88,40 @@ void DecodeTimeMSecs(std::int32_t msecs, int& hour, int& minute, int& second, in
   hour = msecs / 60;
 }
 
+namespace {
+
+// Damaged stored values can hold any double: the conversion to a day number stops at
+// the 32-bit limits (NaN gives 0) instead of being undefined.
+std::int32_t ClampToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t ClampToInt32(std::int64_t value) {
+  return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   TTimeStamp stamp;
   double whole = std::trunc(value);
   double ms = std::round(std::fabs(value - whole) * kMSecsPerDay);
-  std::int32_t days = static_cast<std::int32_t>(whole);
+  if (std::isnan(ms)) ms = 0;
+  std::int64_t days = ClampToInt32(whole);
   if (ms >= kMSecsPerDay) {  // rounded up to the next midnight
     ms -= kMSecsPerDay;
     days += 1;
   }
-  stamp.Date = kDateDelta + days;
+  stamp.Date = ClampToInt32(kDateDelta + days);
   stamp.Time = static_cast<std::int32_t>(ms);
   return stamp;
 }
 
 TDateTime TimeStampToDateTime(const TTimeStamp& stamp) {
-  double days = static_cast<double>(stamp.Date - kDateDelta);
+  double days = static_cast<double>(static_cast<std::int64_t>(stamp.Date) - kDateDelta);
   double fraction = static_cast<double>(stamp.Time) / kMSecsPerDay;
   return days < 0 ? days - fraction : days + fraction;
 }
@@ -114,8 +133,9 @@ double TimeStampToMSecs(const TTimeStamp& stamp) {
 TTimeStamp MSecsToTimeStamp(double msecs) {
   TTimeStamp stamp;
   double days = std::floor(msecs / kMSecsPerDay);
-  stamp.Date = static_cast<std::int32_t>(days);
-  stamp.Time = static_cast<std::int32_t>(msecs - days * kMSecsPerDay);
+  stamp.Date = ClampToInt32(days);
+  double rest = msecs - days * kMSecsPerDay;
+  stamp.Time = std::isfinite(rest) && rest >= 0 && rest < kMSecsPerDay ? static_cast<std::int32_t>(rest) : 0;
   return stamp;
 }
 

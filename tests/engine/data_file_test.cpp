@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib/core/date_time.h"
 #include "engine/engine_settings.h"
 #include "engine/file_integers.h"
 #include "engine/file_lock_retry.h"
-#include "engine/header_clock.h"
 #include "engine/scramble.h"
 #include "table_file_fakes.h"
 #include "support/engine_errors.h"
@@ -29,7 +29,12 @@ using testing::ReadDiskFile;
 using testing::WriteDiskFile;
 using Bytes = std::vector<std::uint8_t>;
 
-double FixedClock() { return DayNumber(2001, 1, 1); }
+// 1 January 2001, 00:00: day 36892 counted from 30 December 1899.
+classlib::TTimeStamp FixedClock() {
+  classlib::TTimeStamp stamp;
+  stamp.Date = 36892 + classlib::kDateDelta;
+  return stamp;
+}
 
 int sleeps = 0;
 void CountSleep(std::uint32_t) { ++sleeps; }
@@ -43,12 +48,12 @@ class DataFileTest : public testing::FileLayerTest {
  protected:
   void SetUp() override {
     FileLayerTest::SetUp();
-    previousClock_ = SetHeaderClock(FixedClock);
+    previousClock_ = classlib::SetClockFunction(FixedClock);
     previousSleep_ = SetFileLockSleep(CountSleep);
     sleeps = 0;
   }
   void TearDown() override {
-    SetHeaderClock(previousClock_);
+    classlib::SetClockFunction(previousClock_);
     SetFileLockSleep(previousSleep_);
     FileLayerTest::TearDown();
   }
@@ -104,7 +109,7 @@ class DataFileTest : public testing::FileLayerTest {
   }
 
   testing::TFakeTable table_;
-  THeaderClock previousClock_ = nullptr;
+  classlib::TClockFunction previousClock_ = nullptr;
   TFileLockSleep previousSleep_ = nullptr;
 };
 

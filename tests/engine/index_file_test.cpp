@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <random>
 
+#include "engine/engine_settings.h"
+#include "engine/file_lock_retry.h"
+#include "engine/scramble.h"
 #include "index_test_support.h"
 
 namespace vellum::testing {
 namespace {
 
-using namespace index_layout;
+using namespace file_integers;
 
 Bytes Key(std::uint32_t v, std::uint16_t k) {
   Bytes key(k, 0);
@@ -29,9 +34,7 @@ class TChangeCursor : public TBytewiseIndexCursor {
     ++Checks;
     return Changed;
   }
-  bool StrictChangeDetection() const override { return Strict; }
   bool Changed = false;
-  bool Strict = false;
   std::int32_t Checks = 0;
 };
 
@@ -112,7 +115,7 @@ TEST_F(IndexFileHeaderTest, ASecondaryDescriptorByteByByte) {
 }
 
 TEST_F(IndexFileHeaderTest, DescriptorOperationsReportTheirErrors) {
-  owner_.Fields[3] = {3, 8};  // a BLOB field
+  fields_.Fields[3] = {3, 8};  // a BLOB field
   file_->SetPrimaryIndex(MakeDesc("", 10, true, 0));
   for (int i = 1; i <= 30; ++i) file_->AddSecondaryIndex(MakeDesc("Index" + std::to_string(i), 10, false, 0));
   struct Case {
@@ -152,7 +155,7 @@ TEST_F(IndexFileHeaderTest, IndexNamesCompareWithoutCaseButWithAccents) {
 TEST_F(IndexFileHeaderTest, APrimaryIndexWithoutFieldsMeansNone) {
   file_->SetPrimaryIndex(MakeDesc("", 0, true, 0, {}));
   EXPECT_TRUE(file_->NoPrimaryIndex());
-  owner_.Fields[2] = {3, 8};
+  fields_.Fields[2] = {3, 8};
   file_->SetNoPrimaryIndex(false);
   EXPECT_EQ(RaisedCode([&] { file_->SetPrimaryIndex(MakeDesc("", 9, false, 2, {2})); }), kErrIndexFieldType);
   EXPECT_EQ(GetEngineErrorText(2), "Primary");
@@ -239,9 +242,9 @@ TEST_F(IndexFileHeaderTest, FreedPagesServeOnlyTheirOwnIndex) {
 }
 
 TEST_F(IndexFileHeaderTest, TheOpenCheckRefusesDamagedHeaders) {
-  owner_.Fields[1] = {6, 4};
-  owner_.Fields[2] = {1, 21};
-  owner_.Fields[3] = {3, 8};
+  fields_.Fields[1] = {6, 4};
+  fields_.Fields[2] = {1, 21};
+  fields_.Fields[3] = {3, 8};
   file_->SetPrimaryIndex(MakeDesc("", 5, true, 0, {1}));
   file_->AddSecondaryIndex(MakeDesc("ByName", 26, false, 0, {2}));
   file_->AddSecondaryIndex(MakeDesc("Both", 31, false, 0, {1, 2}));
@@ -315,7 +318,7 @@ TEST_F(IndexFileHeaderTest, AnotherProcessesHeaderIsTakenOverWhole) {
   file_->WriteHeader(false);
   file_->Close();
   file_->Open();
-  TIndexFile other(&owner_);
+  TIndexFile other(&table_, &fields_);
   other.InMemory = true;
   other.FileName = file_->FileName;
   other.Open();
@@ -326,10 +329,10 @@ TEST_F(IndexFileHeaderTest, AnotherProcessesHeaderIsTakenOverWhole) {
   EXPECT_EQ(file_->ActiveCount(), 42);
   EXPECT_EQ(file_->ChangeCounter(), 2);
   EXPECT_TRUE(file_->IsHeaderChanged());  // taken with the writer's flag
-  owner_.IsModified = false;
+  table_.Modified = false;
   file_->MarkChanged();
   EXPECT_EQ(file_->ChangeCounter(), 3);
-  EXPECT_TRUE(owner_.IsModified);
+  EXPECT_TRUE(table_.Modified);
 }
 
 // ---- the page cache ----
@@ -344,13 +347,13 @@ TEST_F(IndexFileHeaderTest, AMissAsksTheCursorWhetherTheTableChanged) {
   EXPECT_FALSE(file_->GetPage(cursor, 4096, page, false));
   EXPECT_EQ(page, nullptr);
   EXPECT_EQ(file_->CachedPageCount(0), 0);
-  cursor.Strict = true;
+  table_.Strict = true;
   EXPECT_TRUE(file_->GetPage(cursor, 4096, page, false));
   EXPECT_EQ(cursor.Checks, 1);
   EXPECT_EQ(page->EntryCount(), 10);
   EXPECT_EQ(page->UseCount, 1);
   // A hit asks nothing.
-  cursor.Strict = false;
+  table_.Strict = false;
   TPage* again = nullptr;
   EXPECT_TRUE(file_->GetPage(cursor, 4096, again, true));
   EXPECT_EQ(again, page);
@@ -378,7 +381,7 @@ TEST_F(IndexFileHeaderTest, AFullCacheWritesBackAndReusesTheOldestPage) {
   InsertKeys(0, 200, 400);  // 19 entries per leaf: more pages than the cache holds
   EXPECT_LE(file_->CachedPageCount(0), 15);
   EXPECT_GT(file_->EndOfFile() / 4096 - 1, 15);
-  EXPECT_GT(owner_.ModifiedMarks, 0);
+  EXPECT_GT(table_.MarkModifiedCalls, 0);
   // The cache is sorted by offset.
   for (std::int32_t i = 1; i < file_->CachedPageCount(0); ++i)
     EXPECT_LT(file_->CachedPage(0, i - 1)->PageOffset, file_->CachedPage(0, i)->PageOffset);
@@ -402,7 +405,7 @@ TEST_F(IndexFileHeaderTest, AFullCacheOfPagesInUseOutsideAnOperationIsCorrupt) {
   TPage* page = nullptr;
   EXPECT_EQ(RaisedCode([&] { file_->GetPage(cursor, offset, page, true); }), kErrIndexCorrupt);
   // Inside a transaction the cache grows instead.
-  owner_.TransactionLock = true;
+  table_.TransactionLock = true;
   EXPECT_TRUE(file_->GetPage(cursor, offset, page, true));
   EXPECT_EQ(file_->CacheLimit(0), 15 + 64);
   file_->ReleasePage(page);
@@ -415,15 +418,15 @@ TEST_F(IndexFileHeaderTest, AFullCacheOfPagesInUseOutsideAnOperationIsCorrupt) {
 TEST_F(IndexFileHeaderTest, ATransactionKeepsItsPagesUntilTheyAreWritten) {
   file_->SetPrimaryIndex(MakeDesc("", 200, true, kCompressNone));
   file_->WriteHeader(false);
-  owner_.TransactionLock = true;
+  table_.TransactionLock = true;
   InsertKeys(0, 200, 500);
-  EXPECT_EQ(owner_.ModifiedMarks, 0);
+  EXPECT_EQ(table_.MarkModifiedCalls, 0);
   EXPECT_EQ(file_->GetFileSize(), 4096);
   EXPECT_GT(file_->CachedPageCount(0), 15);
   // Trimming never drops a page that is not written yet.
   file_->TrimPageCaches();
   EXPECT_GT(file_->CachedPageCount(0), 15);
-  owner_.TransactionLock = false;
+  table_.TransactionLock = false;
   EXPECT_TRUE(file_->FlushPages());
   file_->TrimPageCaches();
   EXPECT_EQ(file_->CachedPageCount(0), 15);
@@ -447,7 +450,7 @@ TEST_F(IndexFileHeaderTest, ShortReadsOnlyForAModifiedExclusiveTable) {
   file_->DropPages();
   EXPECT_EQ(RaisedCode([&] { file_->GetPage(cursor, 8192, page, false); }), kErrRead);
   file_->Exclusive = true;
-  owner_.IsModified = true;
+  table_.Modified = true;
   EXPECT_EQ(RaisedCode([&] { file_->GetPage(cursor, 8192, page, false); }), kErrIndexCorrupt);
 }
 
@@ -524,12 +527,14 @@ TEST(IndexFileDiskTest, AnEncryptedFileIsScrambledOnDiskAndReadsBack) {
   StartSupportLibrary();
   {
     TTempDirectory dir;
-    TTestIndexOwner owner;
-    owner.IsEncrypted = true;
-    owner.Fields[1] = {1, 9};
+    TTestIndexTable table;
+    table.Encrypted = true;
+    TTestKeyFields fields;
+    fields.Fields[1] = {1, 9};
+    const TScrambleSeeds seeds = EngineSettings().DataSeeds;
     Bytes plainHeader, diskHeader, diskPage;
     {
-      TIndexFile file(&owner);
+      TIndexFile file(&table, &fields);
       file.FileName = dir / "SECRET.IDX";
       file.CreateNew();
       file.SetPrimaryIndex(MakeDesc("", 10, true, kCompressBoth));
@@ -544,13 +549,13 @@ TEST(IndexFileDiskTest, AnEncryptedFileIsScrambledOnDiskAndReadsBack) {
     ASSERT_GE(bytes.size(), 8192u);
     diskHeader.assign(bytes.begin(), bytes.begin() + 4096);
     EXPECT_NE(diskHeader, plainHeader);
-    owner.Xor(diskHeader.data(), 4096);
+    UnscrambleBuffer(diskHeader.data(), 4096, seeds);
     plainHeader[3979] = 1;  // written with changes
     EXPECT_EQ(diskHeader, plainHeader);
     // The first page's type byte is scrambled with the first byte of the stream.
-    EXPECT_EQ(static_cast<std::uint8_t>(bytes[4096]), kPageRootLeaf ^ 0x5A ^ 0xC3);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[4096]), kPageRootLeaf ^ seeds.Low ^ seeds.High);
 
-    TIndexFile file(&owner);
+    TIndexFile file(&table, &fields);
     file.FileName = dir / "SECRET.IDX";
     file.Open();
     file.CheckHeader();
@@ -567,15 +572,16 @@ TEST(IndexFileDiskTest, ForcedFlushesAndRunsOfPages) {
   StartSupportLibrary();
   {
     TTempDirectory dir;
-    TTestIndexOwner owner;
-    owner.Force = true;
-    TIndexFile file(&owner);
+    TTestIndexTable table;
+    table.Force = true;
+    TTestKeyFields fields;
+    TIndexFile file(&table, &fields);
     file.FileName = dir / "RUNS.IDX";
     file.CreateNew();
     file.SetPrimaryIndex(MakeDesc("", 100, true, 0));
     TBytewiseIndexCursor cursor(0);
     for (std::uint32_t v = 1; v <= 200; ++v) IndexInsertKey(file, cursor, Key(v, 100).data(), static_cast<int>(v));
-    owner.ModifiedMarks = 0;
+    table.MarkModifiedCalls = 0;
     ASSERT_TRUE(file.FlushPages());
     // All cached pages lie in a few runs of consecutive offsets: one write each.
     std::int32_t runs = 0;
@@ -585,7 +591,7 @@ TEST(IndexFileDiskTest, ForcedFlushesAndRunsOfPages) {
       if (o != last + 4096) ++runs;
       last = o;
     }
-    EXPECT_EQ(owner.ModifiedMarks, runs);
+    EXPECT_EQ(table.MarkModifiedCalls, runs);
     EXPECT_FALSE(file.FlushPages());
     file.WriteHeader(false);
     file.Close();
@@ -594,6 +600,8 @@ TEST(IndexFileDiskTest, ForcedFlushesAndRunsOfPages) {
   StopSupportLibrary();
 }
 
+std::int32_t lockPauses = 0;
+
 class IndexLockTest : public IndexFileTest {
  protected:
   void SetUp() override {
@@ -601,42 +609,150 @@ class IndexLockTest : public IndexFileTest {
     file_->WriteHeader(false);
     file_->Close();
     file_->Open();
-    other_ = new TIndexFile(&otherOwner_);
+    other_ = new TIndexFile(&table_, &fields_);
     other_->InMemory = true;
     other_->FileName = file_->FileName;
     other_->Open();
+    lockPauses = 0;
+    previousSleep_ = SetFileLockSleep([](std::uint32_t ms) {
+      EXPECT_EQ(ms, 3u);
+      ++lockPauses;
+    });
   }
   void TearDown() override {
+    SetFileLockSleep(previousSleep_);
     delete other_;
     IndexFileTest::TearDown();
   }
-  TTestIndexOwner otherOwner_;
   TIndexFile* other_ = nullptr;
+  TFileLockSleep previousSleep_ = nullptr;
 };
 
 TEST_F(IndexLockTest, ReadersDrawAgainOnACollisionAndWritersWaitForAll) {
   std::uint16_t r = 0, s = 0;
-  owner_.Draws = {5};
+  SeedEngineRandom(7);
   ASSERT_TRUE(file_->ReadLock(r));
-  EXPECT_EQ(r, 5);
-  otherOwner_.Draws = {5, 0};
+  EXPECT_GE(r, 1);
+  // The same draws: the first byte collides, the second is free.
+  SeedEngineRandom(7);
   ASSERT_TRUE(other_->ReadLock(s));
-  EXPECT_EQ(s, 1);  // 0 is drawn as 1
-  EXPECT_EQ(otherOwner_.Pauses, 1);
+  EXPECT_NE(s, r);
+  EXPECT_EQ(lockPauses, 1);
   ASSERT_TRUE(other_->ReadUnlock(s));
+  EXPECT_FALSE(other_->ReadUnlock(s));
 
   EXPECT_FALSE(other_->WriteLock());
-  EXPECT_EQ(otherOwner_.Pauses, 1 + TIndexFile::kLockTries - 1);
+  EXPECT_EQ(lockPauses, 1 + kFileLockRetries);
   ASSERT_TRUE(file_->ReadUnlock(r));
   EXPECT_TRUE(other_->WriteLock());
   // A writer holds every reader byte.
-  owner_.Draws = {65534};
-  owner_.Pauses = 0;
+  lockPauses = 0;
   EXPECT_FALSE(file_->ReadLock(r));
-  EXPECT_EQ(owner_.Pauses, TIndexFile::kLockTries - 1);
+  EXPECT_EQ(lockPauses, kFileLockRetries);
   EXPECT_TRUE(other_->WriteUnlock());
   EXPECT_TRUE(file_->ReadLock(r));
   EXPECT_TRUE(file_->ReadUnlock(r));
+}
+
+}  // namespace
+}  // namespace vellum::testing
+
+namespace vellum::testing {
+namespace {
+
+// Pages damaged at random: loading either works or raises 8965, and lookups through a
+// damaged tree end with an answer or 8965, never with a read out of bounds.
+TEST_F(IndexFileHeaderTest, RandomlyDamagedPagesNeverReadOutOfBounds) {
+  std::mt19937 random(11);
+  file_->SetPrimaryIndex(MakeDesc("", 20, true, kCompressBoth));
+  file_->AddSecondaryIndex(MakeDesc("Plain", 20, false, kCompressNone));
+  for (std::uint8_t index : {0, 1}) {
+    TBytewiseIndexCursor cursor(index);
+    for (std::uint32_t v = 1; v <= 1500; ++v) {
+      Bytes key = Key(v * 7 % 1511, 20);
+      key[5 + v % 9] = static_cast<std::uint8_t>(v);
+      IndexInsertKey(*file_, cursor, key.data(), static_cast<std::int32_t>(v));
+    }
+  }
+  file_->FlushPages();
+  const std::int32_t pages = file_->EndOfFile() / 4096 - 1;
+  const Bytes sound = ReadFileBytes(0, file_->EndOfFile());
+  std::int32_t refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    file_->DropPages();
+    const std::int32_t offset = 4096 * (1 + static_cast<std::int32_t>(random() % pages));
+    Bytes page(sound.begin() + offset, sound.begin() + offset + 4096);
+    const int flips = 1 + static_cast<int>(random() % 4);
+    for (int f = 0; f < flips; ++f) {
+      // Mostly the header and the first entries, where the counts and sizes are.
+      std::size_t at = random() % 2 ? random() % 64 : random() % 4096;
+      page[at] = static_cast<std::uint8_t>(random());
+    }
+    WriteFileBytes(offset, page);
+    for (std::uint8_t index : {0, 1}) {
+      TBytewiseIndexCursor cursor(index);
+      std::int32_t code = RaisedCode([&] {
+        for (std::uint32_t v = 1; v <= 1500; v += 97) IndexKeyExists(*file_, cursor, Key(v, 20).data());
+        TPage* loaded = nullptr;
+        if (file_->GetPage(cursor, offset, loaded, false)) {
+          Bytes repacked(4096);
+          loaded->Pack(repacked.data());
+          file_->ReleasePage(loaded);
+        }
+      });
+      if (code != 0) {
+        EXPECT_EQ(code, kErrIndexCorrupt);
+        ++refused;
+      }
+    }
+    WriteFileBytes(offset, Bytes(sound.begin() + offset, sound.begin() + offset + 4096));
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace vellum::testing
+
+namespace vellum::testing {
+namespace {
+
+TEST(IndexFileDiskTest, PagesThatCouldNotBeWrittenStayModified) {
+  StartSupportLibrary();
+  {
+    TTempDirectory dir;
+    TTestIndexTable table;
+    TTestKeyFields fields;
+    const std::string name = dir / "LOCKED.IDX";
+    {
+      TIndexFile file(&table, &fields);
+      file.FileName = name;
+      file.CreateNew();
+      file.SetPrimaryIndex(MakeDesc("", 10, true, 0));
+      TBytewiseIndexCursor cursor(0);
+      for (std::uint32_t v = 1; v <= 600; ++v) IndexInsertKey(file, cursor, Key(v, 10).data(), static_cast<int>(v));
+      file.FlushPages();
+      file.WriteHeader(false);
+    }
+    std::filesystem::permissions(name, std::filesystem::perms::owner_read);
+    TIndexFile file(&table, &fields);
+    file.FileName = name;
+    file.Open();
+    ASSERT_TRUE(file.ReadOnly);
+    TBytewiseIndexCursor cursor(0);
+    IndexDeleteKey(file, cursor, Key(1, 10).data());
+    auto modifiedPages = [&] {
+      std::int32_t modified = 0;
+      for (std::int32_t i = 0; i < file.CachedPageCount(0); ++i) modified += file.CachedPage(0, i)->Modified;
+      return modified;
+    };
+    const std::int32_t before = modifiedPages();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(RaisedCode([&] { file.FlushPages(); }), kErrWrite);
+    EXPECT_EQ(modifiedPages(), before);
+    EXPECT_FALSE(IndexKeyExists(file, cursor, Key(1, 10).data()));
+    EXPECT_TRUE(IndexKeyExists(file, cursor, Key(2, 10).data()));
+  }
+  StopSupportLibrary();
 }
 
 }  // namespace

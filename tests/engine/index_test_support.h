@@ -11,79 +11,44 @@
 #include <string>
 #include <vector>
 
-#include "engine/index_cursor.h"
+#include "classlib/core/string_utils.h"
+#include "engine/bytewise_index_cursor.h"
 #include "engine/index_file.h"
-#include "engine/index_file_owner.h"
+#include "engine/index_links.h"
 #include "engine/index_maintenance.h"
 #include "engine/page.h"
 #include "support/engine_errors.h"
 #include "support/file_test_support.h"
 #include "support/support_library.h"
+#include "table_file_fakes.h"
 
 namespace vellum::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The table as the index file sees it; names compare as the language layer compares
+// them under the user's language.
+class TTestIndexTable : public TFakeTable {
+ public:
+  std::string UpperCaseName(std::string_view name) const override { return classlib::AnsiUpperCase(name); }
+  bool SameNameNoCase(std::string_view a, std::string_view b) const override { return classlib::AnsiSameText(a, b); }
+};
 
 struct TTestField {
   std::uint8_t Type;
   std::uint8_t StoredSize;
 };
 
-// The table as the index file sees it, with every answer settable.
-class TTestIndexOwner : public TIndexFileOwner {
+class TTestKeyFields : public TKeyFieldSource {
  public:
-  std::string Name = "TESTTABLE.DAT";
-  bool IsEncrypted = false;
-  bool Force = false;
-  bool TransactionLock = false;
-  bool IsModified = false;
-  std::int32_t ModifiedMarks = 0;
   std::map<std::uint16_t, TTestField> Fields;
-  std::deque<std::uint16_t> Draws;  // reader bytes handed out first
-  std::int32_t Pauses = 0;
-  std::uint8_t SeedLow = 0x5A, SeedHigh = 0xC3;
-
-  std::string_view TableName() const override { return Name; }
-  bool Encrypted() const override { return IsEncrypted; }
-  void ScrambleRun(std::uint8_t* buffer, std::int32_t length) override { Xor(buffer, length); }
-  void UnscrambleRun(std::uint8_t* buffer, std::int32_t length) override { Xor(buffer, length); }
-  bool ForceBufferFlush() const override { return Force; }
-  bool HoldsTransactionLock() const override { return TransactionLock; }
-  bool Modified() const override { return IsModified; }
-  void MarkModified() override {
-    IsModified = true;
-    ++ModifiedMarks;
-  }
-  bool FindField(std::uint16_t number, std::uint8_t& type, std::uint8_t& storedSize) const override {
+  bool FindKeyField(std::uint16_t number, std::uint8_t& type, std::uint8_t& storedSize) const override {
     auto it = Fields.find(number);
     if (it == Fields.end()) return false;
     type = it->second.Type;
     storedSize = it->second.StoredSize;
     return true;
   }
-  std::uint16_t RandomReaderByte() override {
-    if (!Draws.empty()) {
-      std::uint16_t v = Draws.front();
-      Draws.pop_front();
-      return v;
-    }
-    return static_cast<std::uint16_t>(random_() % 65535);
-  }
-  void LockRetryPause() override { ++Pauses; }
-
-  // The stream of the table scrambling: each byte XOR lo XOR hi, lo rising, hi falling.
-  void Xor(std::uint8_t* buffer, std::int32_t length) const {
-    if ((length & 0xFFFF) == 0) return;
-    std::uint8_t lo = SeedLow, hi = SeedHigh;
-    for (std::int32_t i = 0; i < length; ++i) {
-      buffer[i] = static_cast<std::uint8_t>(buffer[i] ^ lo ^ hi);
-      ++lo;
-      --hi;
-    }
-  }
-
- private:
-  std::mt19937 random_{17};
 };
 
 inline TEngineIndexDesc MakeDesc(const std::string& name, std::uint16_t keySize, bool unique, std::uint8_t compression,
@@ -238,7 +203,7 @@ class IndexFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartSupportLibrary();
-    file_ = new TIndexFile(&owner_);
+    file_ = new TIndexFile(&table_, &fields_);
     file_->InMemory = true;
     file_->FileName = "INDEXTEST.IDX";
     file_->CreateNew();
@@ -263,7 +228,8 @@ class IndexFileTest : public ::testing::Test {
     file_->Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   }
 
-  TTestIndexOwner owner_;
+  TTestIndexTable table_;
+  TTestKeyFields fields_;
   TIndexFile* file_ = nullptr;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 namespace classlib {
 namespace {
 
@@ -75,6 +78,34 @@ TEST(DateTimeTest, TheClockCanBeReplaced) {
   EXPECT_LT(Time(), 1.0);
   SetClockFunction(previous);
   EXPECT_GT(Date(), EncodeDate(2020, 1, 1));
+}
+
+}  // namespace
+}  // namespace classlib
+
+namespace classlib {
+namespace {
+
+// Damaged stored values reach these conversions; they must stay defined.
+TEST(DateTimeExtremes, ConversionsClampInsteadOfOverflowing) {
+  const double values[] = {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (double v : values) {
+    TTimeStamp stamp = DateTimeToTimeStamp(v);
+    EXPECT_GE(stamp.Time, 0);
+    EXPECT_LT(stamp.Time, 86400000);
+    TTimeStamp fromMs = MSecsToTimeStamp(v);
+    EXPECT_GE(fromMs.Time, 0);
+    EXPECT_LT(fromMs.Time, 86400000);
+  }
+  TTimeStamp big;
+  big.Date = INT32_MAX;
+  big.Time = 0;
+  EXPECT_GT(TimeStampToDateTime(big), 0.0);
+  TTimeStamp low;
+  low.Date = INT32_MIN;
+  low.Time = 0;
+  EXPECT_LT(TimeStampToDateTime(low), 0.0);
 }
 
 }  // namespace
