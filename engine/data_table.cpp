@@ -7,7 +7,6 @@
 #include "engine/data_session.h"
 #include "engine/engine_settings.h"
 #include "engine/file_lock_retry.h"
-#include "engine/scramble.h"
 #include "engine/table_definition.h"
 #include "support/engine_errors.h"
 #include "support/file_list.h"
@@ -37,7 +36,7 @@ void RunKeepingFirstFailure(std::exception_ptr& failure, Step step) {
 }  // namespace
 
 TDataTable::TDataTable(TDataDirectory* directory)
-    : directory_(directory), indexOwner_(*this), dataFile_(this), indexFile_(&indexOwner_), blobFile_(this) {
+    : directory_(directory), dataFile_(this), indexFile_(this, this), blobFile_(this) {
   fileLocks_.SetRecordCount(kInitialBitmapRecords);
   cursorLocks_.SetRecordCount(kInitialBitmapRecords);
   deferredUnlocks_.SetRecordCount(kInitialBitmapRecords);
@@ -547,32 +546,12 @@ bool TDataTable::IsValidValueText(std::string_view text, std::uint8_t dataType) 
   return true;
 }
 
-std::string_view TDataTable::TIndexOwner::TableName() const {
-  name_ = table_.TableName();
-  return name_;
-}
-
-void TDataTable::TIndexOwner::ScrambleRun(std::uint8_t* buffer, std::int32_t length) {
-  ScrambleBuffer(buffer, static_cast<std::uint32_t>(length), EngineSettings().DataSeeds);
-}
-
-void TDataTable::TIndexOwner::UnscrambleRun(std::uint8_t* buffer, std::int32_t length) {
-  UnscrambleBuffer(buffer, static_cast<std::uint32_t>(length), EngineSettings().DataSeeds);
-}
-
-bool TDataTable::TIndexOwner::FindField(std::uint16_t number, std::uint8_t& dataType,
-                                        std::uint8_t& storedSize) const {
+bool TDataTable::FindKeyField(std::uint16_t number, std::uint8_t& dataType, std::uint8_t& storedSize) const {
   TEngineFieldDesc desc;
-  if (!table_.dataFile_.GetFieldDescByNumber(number, desc)) return false;
+  if (!dataFile_.GetFieldDescByNumber(number, desc)) return false;
   dataType = desc.DataType;
   storedSize = desc.StoredSize;
   return true;
 }
-
-std::uint16_t TDataTable::TIndexOwner::RandomReaderByte() {
-  return static_cast<std::uint16_t>(EngineRandom(65535));
-}
-
-void TDataTable::TIndexOwner::LockRetryPause() { FileLockSleep(kFileLockWaitMs); }
 
 }  // namespace vellum

@@ -16,7 +16,7 @@
 #include "engine/blob_file.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
-#include "engine/index_file_owner.h"
+#include "engine/index_links.h"
 #include "engine/table_links.h"
 #include "support/records_bitmap.h"
 
@@ -26,7 +26,7 @@ class TDataDirectory;
 class TDataSession;
 struct TTableDefinition;
 
-class TDataTable : public TTableLink {
+class TDataTable : public TTableLink, public TKeyFieldSource {
  public:
   // The record bitmaps start with room for this many records.
   static constexpr std::int32_t kInitialBitmapRecords = 8192;
@@ -231,29 +231,10 @@ class TDataTable : public TTableLink {
   bool StrictChangeDetection() const override;
   bool IsValidValueText(std::string_view text, std::uint8_t dataType) const override;
 
+ // TKeyFieldSource: the field definitions for the index file's key checks.
+  bool FindKeyField(std::uint16_t number, std::uint8_t& dataType, std::uint8_t& storedSize) const override;
+
  private:
-  // What the index file asks of its table; a member, because its name lookup returns a
-  // view where the data file's returns a copy.
-  class TIndexOwner : public TIndexFileOwner {
-   public:
-    explicit TIndexOwner(TDataTable& table) : table_(table) {}
-    std::string_view TableName() const override;
-    bool Encrypted() const override { return table_.dataFile_.Encrypted(); }
-    void ScrambleRun(std::uint8_t* buffer, std::int32_t length) override;
-    void UnscrambleRun(std::uint8_t* buffer, std::int32_t length) override;
-    bool ForceBufferFlush() const override { return table_.ForceBufferFlush(); }
-    bool HoldsTransactionLock() const override { return table_.transactionLock_; }
-    bool Modified() const override { return table_.modified_; }
-    void MarkModified() override { table_.modified_ = true; }
-    bool FindField(std::uint16_t number, std::uint8_t& dataType, std::uint8_t& storedSize) const override;
-    std::uint16_t RandomReaderByte() override;
-    void LockRetryPause() override;
-
-   private:
-    TDataTable& table_;
-    mutable std::string name_;
-  };
-
   [[noreturn]] void Fail(std::int32_t code) const;
   // The BLOB file takes part in locks and write-back only when the table has BLOB
   // fields and the file is open.
@@ -273,7 +254,6 @@ class TDataTable : public TTableLink {
   bool filesReadOnly_ = false;
   bool inMemory_ = false;
   bool temporary_ = false;
-  TIndexOwner indexOwner_;
   TDataFile dataFile_;
   TIndexFile indexFile_;
   TBlobFile blobFile_;
