@@ -62,7 +62,7 @@ void TIndexFile::UnscrambleRun(std::uint8_t* buffer, std::int32_t length) {
 
 // Index names are compared trimmed and without regard to case under the user's language.
 bool TIndexFile::SameIndexName(std::string_view a, std::string_view b) const {
-  return table_->SameNameNoCase(classlib::Trim(a), classlib::Trim(b));
+  return classlib::AnsiSameText(classlib::Trim(a), classlib::Trim(b));
 }
 
 void TIndexFile::Raise(std::int32_t code) const {
@@ -195,7 +195,7 @@ void TIndexFile::CheckHeader() {
     GetIndexDesc(i, desc);
     std::string name = desc.GetName();
     if (i > 0) {
-      std::string upper = table_->UpperCaseName(classlib::Trim(name));
+      std::string upper = classlib::AnsiUpperCase(classlib::Trim(name));
       if (upper.empty() || !IsIdentStart(upper[0])) Raise(kErrHeaderCorrupt);
       for (std::int32_t j = 1; j <= count; ++j) {
         if (j == i) continue;

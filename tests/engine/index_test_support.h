@@ -26,13 +26,8 @@ namespace vellum::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The table as the index file sees it; names compare as the language layer compares
-// them under the user's language.
-class TTestIndexTable : public TFakeTable {
- public:
-  std::string UpperCaseName(std::string_view name) const override { return classlib::AnsiUpperCase(name); }
-  bool SameNameNoCase(std::string_view a, std::string_view b) const override { return classlib::AnsiSameText(a, b); }
-};
+// The table as the index file sees it.
+using TTestIndexTable = TFakeTable;
 
 struct TTestField {
   std::uint8_t Type;
