@@ -27,7 +27,7 @@ namespace vellum::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // The table as the index file sees it.
-class TTestIndexTable : public TFakeTable {};
+using TTestIndexTable = TFakeTable;
 
 struct TTestField {
   std::uint8_t Type;
