@@ -8,6 +8,7 @@
 #include "engine/engine_settings.h"
 #include "engine/file_lock_retry.h"
 #include "engine/table_definition.h"
+#include "expressions/value_conversions.h"
 #include "support/engine_errors.h"
 #include "support/file_list.h"
 #include "support/file_names.h"
@@ -541,9 +542,7 @@ bool TDataTable::StrictChangeDetection() const {
 }
 
 bool TDataTable::IsValidValueText(std::string_view text, std::uint8_t dataType) const {
-  // The value rules of the expression engine are not built yet; until they are, the
-  // open-time check takes every default, minimum and maximum text.
-  return true;
+  return vellum::IsValidValueText(text, dataType);
 }
 
 bool TDataTable::FindKeyField(std::uint16_t number, std::uint8_t& dataType, std::uint8_t& storedSize) const {

@@ -101,6 +101,22 @@ TEST_F(DataTableTest, ADamagedIndexFileFailsWithItsOwnErrorAndClosesWhatWasOpene
   EXPECT_EQ(GlobalFileList->Count(), 0);  // the data file was closed again
 }
 
+TEST_F(DataTableTest, TheHeaderCheckTestsTheValueTextsOfTheFields) {
+  TTestDefinition definition(false);
+  definition.Fields[0]->SetDefaultValue("12x");  // not an integer
+  TDataTable* created = nullptr;
+  ASSERT_EQ(directory_->CreateTable("BAD", definition.Definition, false, false, created), 0);
+  ASSERT_EQ(directory_->ReleaseTable(created, false), 0);
+  TDataTable& table = OpenTestTable(*directory_, "BAD", false);
+  EXPECT_EQ(RaisedCode([&] { table.CheckHeaders(); }), kErrHeaderCorrupt);
+
+  definition.Fields[0]->SetDefaultValue("12");
+  ASSERT_EQ(directory_->ReleaseTable(&table, false), 0);
+  ASSERT_EQ(directory_->CreateTable("GOOD", definition.Definition, false, false, created), 0);
+  ASSERT_EQ(directory_->ReleaseTable(created, false), 0);
+  OpenTestTable(*directory_, "GOOD", false).CheckHeaders();
+}
+
 TEST_F(DataTableTest, ReadOnlyFilesTakeNoLocksAtAll) {
   CreateTestTable(*directory_, "T", true);
   TDataTable& writer = OpenTestTable(*directory_, "T", false);
@@ -282,6 +298,21 @@ TEST_F(DataTableTest, ARecordLockIsTriedRetryCountPlusOneTimesWithTheWaitBetween
   EXPECT_TRUE(mine.FileLocks().IsSet(1));
   mine.UnlockRecord(1);
   EXPECT_FALSE(mine.FileLocks().IsSet(1));
+}
+
+TEST_F(DataTableTest, WithStrictChangeDetectionARecordLockLeavesTheReaderByteToTheCursor) {
+  CreateTestTable(*directory_, "T", false);
+  TDataTable& table = OpenTestTable(*directory_, "T", false);
+  AppendRecord(table, 1, "one");
+  session_->StrictChangeDetection = true;
+  EXPECT_FALSE(table.LockRecord(1));
+  EXPECT_FALSE(table.HoldsReaderLock());
+  table.UnlockRecord(1);
+  session_->StrictChangeDetection = false;
+  table.LockRecord(1);
+  EXPECT_TRUE(table.HoldsReaderLock());  // taken on the way, with the change check
+  table.ReadUnlock();
+  table.UnlockRecord(1);
 }
 
 TEST_F(DataTableTest, RecordZeroAndUnlockingAnUnlockedRecordFail) {
