@@ -36,10 +36,7 @@ class TBenchTable : public TTableLink, public TKeyFieldSource {
   bool HasPrimaryIndex() const override { return true; }
   bool ForceBufferFlush() const override { return false; }
   bool StrictChangeDetection() const override { return false; }
-  bool IsLocaleInstalled(std::uint16_t, std::uint16_t) const override { return true; }
-  std::string UpperCaseName(std::string_view name) const override { return std::string(name); }
-  bool SameNameNoCase(std::string_view a, std::string_view b) const override { return a == b; }
-  bool IsValidValueText(std::string_view, std::uint8_t, std::uint16_t, std::uint16_t) const override { return true; }
+  bool IsValidValueText(std::string_view, std::uint8_t) const override { return true; }
   bool FindKeyField(std::uint16_t, std::uint8_t&, std::uint8_t&) const override { return false; }
 };
 
