@@ -5,6 +5,7 @@
 
 #include "classlib/core/string_utils.h"
 #include "engine/data_table.h"
+#include "engine/failure_sequence.h"
 #include "platform/process.h"
 #include "support/engine_errors.h"
 #include "support/file_list.h"
@@ -14,17 +15,6 @@ namespace vellum {
 namespace {
 
 constexpr std::string_view kDataExtension = ".DAT";
-
-// Runs one step of a sequence that must go on whatever fails; the first failure is kept
-// for the caller to raise once every step has been tried.
-template <class Step>
-void RunKeepingFirstFailure(std::exception_ptr& failure, Step step) {
-  try {
-    step();
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-}
 
 }  // namespace
 

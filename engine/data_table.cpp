@@ -6,6 +6,7 @@
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/engine_settings.h"
+#include "engine/failure_sequence.h"
 #include "engine/file_lock_retry.h"
 #include "engine/table_definition.h"
 #include "expressions/value_conversions.h"
@@ -23,17 +24,6 @@ constexpr std::string_view kDataBackupExtension = ".DBK";
 constexpr std::string_view kIndexBackupExtension = ".IBK";
 constexpr std::string_view kBlobBackupExtension = ".BBK";
 
-// Runs one step of a sequence that must go on whatever fails; the first failure is kept
-// for the caller to raise once every step has been tried.
-template <class Step>
-void RunKeepingFirstFailure(std::exception_ptr& failure, Step step) {
-  try {
-    step();
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-}
-
 }  // namespace
 
 TDataTable::TDataTable(TDataDirectory* directory)
@@ -45,14 +35,15 @@ TDataTable::TDataTable(TDataDirectory* directory)
 
 TDataTable::~TDataTable() {
   try {
+    // A transaction still running is not written by the close.
+    if (inTransaction_) Rollback();
     users_ = 0;
-    inTransaction_ = false;
     Close(true);
+    CloseFiles();
   } catch (...) {
     // A destructor cannot report: the directory closes its tables before freeing them
     // wherever a failure can still be raised.
   }
-  CloseFiles();
 }
 
 TDataSession* TDataTable::Session() const { return directory_ ? directory_->Session() : nullptr; }

@@ -220,7 +220,7 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
     return blobFile_.FreeChainFrom(cursor, blobId, count, block);
   }
 
-  // TTableLink: what the data and BLOB files ask of their table.
+  // TTableLink: what the table files ask of their table.
   std::string TableName() const override;
   bool HoldsTransactionLock() const override { return transactionLock_; }
   bool IsModified() const override { return modified_; }
@@ -231,7 +231,7 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   bool StrictChangeDetection() const override;
   bool IsValidValueText(std::string_view text, std::uint8_t dataType) const override;
 
- // TKeyFieldSource: the field definitions for the index file's key checks.
+  // TKeyFieldSource: the field definitions for the index file's key checks.
   bool FindKeyField(std::uint16_t number, std::uint8_t& dataType, std::uint8_t& storedSize) const override;
 
  private:
