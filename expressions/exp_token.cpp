@@ -1,0 +1,142 @@
+#include "expressions/exp_token.h"
+
+namespace vellum {
+namespace {
+
+// The platform's plain case-insensitive comparison: ASCII letters only.
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TExpToken::TExpToken() { ResizeValue(251); }
+
+TExpToken::~TExpToken() { ResizeValue(0); }
+
+void TExpToken::ResizeValue(std::int32_t n) { ResizeBuffer(n, kValueBlock, Value, ValueCapacity); }
+
+void TExpToken::SetSize(std::int32_t n) {
+  // The capacity test keeps a node whose buffer was freed behind its size writable.
+  if (n == Size && (n <= 0 || ValueCapacity >= n)) return;
+  ResizeValue(n);
+  Size = n;
+}
+
+void TExpToken::Clear() {
+  Text.clear();
+  Kind = etNone;
+  Operator = opNone;
+  OptimizeLevel = 0;
+  JoinMark = 0;
+  Planned = 0;
+  ColumnName.Clear();
+  FieldNo = 0;
+  TableName.Clear();
+  SourceTable = nullptr;
+  SubQuery = nullptr;
+  // A buffer of the standard size is zeroed in place; any other is replaced, so a
+  // grown buffer is cut back to 255 bytes.
+  if (ValueCapacity != kValueBlock) {
+    ResizeValue(0);
+    ResizeValue(kValueBlock);
+  } else {
+    std::memset(Value, 0, kValueBlock);
+  }
+  IsNull = false;
+  IsParameter = false;
+  PartialLength = 0;
+  CaseInsensitive = false;
+  DataType = 0;
+  SubType = 0;
+  Size = 0;
+  Scale = 0;
+  FromStringConstant = false;
+  SavedDataType = 0;
+  SavedSubType = 0;
+  SavedSize = 0;
+  SavedScale = 0;
+  Parent = nullptr;
+  Left = nullptr;
+  Right = nullptr;
+  Third = nullptr;
+}
+
+void TExpToken::Assign(const TExpToken& source) {
+  if (&source == this) return;
+  Text = source.Text;
+  Kind = source.Kind;
+  Operator = source.Operator;
+  OptimizeLevel = source.OptimizeLevel;
+  JoinMark = source.JoinMark;
+  Planned = source.Planned;
+  ColumnName = source.ColumnName;
+  FieldNo = source.FieldNo;
+  TableName = source.TableName;
+  SourceTable = source.SourceTable;
+  SubQuery = source.SubQuery;
+  ResizeValue(source.ValueCapacity);
+  if (source.ValueCapacity > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(source.ValueCapacity));
+  IsNull = source.IsNull;
+  IsParameter = source.IsParameter;
+  PartialLength = source.PartialLength;
+  CaseInsensitive = source.CaseInsensitive;
+  DataType = source.DataType;
+  SubType = source.SubType;
+  Size = source.Size;
+  Scale = source.Scale;
+  FromStringConstant = source.FromStringConstant;
+  SavedDataType = source.SavedDataType;
+  SavedSubType = source.SavedSubType;
+  SavedSize = source.SavedSize;
+  SavedScale = source.SavedScale;
+  Parent = source.Parent;
+  Left = source.Left;
+  Right = source.Right;
+  Third = source.Third;
+}
+
+void TExpToken::SetStringValue(std::string_view text) {
+  // The text is cut at an embedded zero, as a zero-terminated value would be read.
+  std::size_t zero = text.find('\0');
+  if (zero != std::string_view::npos) text = text.substr(0, zero);
+  std::int32_t length = static_cast<std::int32_t>(text.size());
+  SetSize(length + 1);
+  if (length > 0) std::memcpy(Value, text.data(), text.size());
+  Value[length] = 0;
+}
+
+std::string_view TExpToken::StringValue() const {
+  if (!Value || Size <= 0) return {};
+  std::size_t limit = static_cast<std::size_t>(Size < ValueCapacity ? Size : ValueCapacity);
+  const char* chars = reinterpret_cast<const char*>(Value);
+  const void* zero = std::memchr(chars, 0, limit);
+  return {chars, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - chars) : limit};
+}
+
+bool SameExpToken(const TExpToken& a, const TExpToken& b) {
+  if (a.Kind != b.Kind || a.Operator != b.Operator) return false;
+  if (!SameTextAscii(a.ColumnName, b.ColumnName) || !SameTextAscii(a.TableName, b.TableName)) return false;
+  if (a.IsParameter != b.IsParameter || a.PartialLength != b.PartialLength ||
+      a.CaseInsensitive != b.CaseInsensitive || a.DataType != b.DataType || a.SubType != b.SubType ||
+      a.Size != b.Size || a.Scale != b.Scale)
+    return false;
+  if (a.Kind != etConstant) return true;
+  if (a.IsNull != b.IsNull) return false;
+  if (a.Size <= 0) return true;
+  // Sizes are equal; a size beyond either buffer never reads past it, and the bytes
+  // that one buffer lacks make the values different.
+  std::int32_t room = a.ValueCapacity < b.ValueCapacity ? a.ValueCapacity : b.ValueCapacity;
+  if (a.Size > room) return false;
+  return std::memcmp(a.Value, b.Value, static_cast<std::size_t>(a.Size)) == 0;
+}
+
+}  // namespace vellum

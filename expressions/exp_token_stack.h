@@ -1,0 +1,54 @@
+#pragma once
+// The process-wide pool of expression nodes: nodes are recycled, never freed, while
+// the engine runs.
+#include <cstdint>
+
+#include "expressions/exp_token.h"
+#include "platform/critical_section.h"
+#include "support/engine_heap.h"
+#include "support/system_list.h"
+
+namespace vellum {
+
+class TExpTokenStack : public TEngineHeapObject {
+ public:
+  static constexpr std::int32_t kInitialCapacity = 1024;
+
+  TExpTokenStack();
+  // Frees every pooled node, last entry first.
+  ~TExpTokenStack();
+  TExpTokenStack(const TExpTokenStack&) = delete;
+  TExpTokenStack& operator=(const TExpTokenStack&) = delete;
+
+  // The most recently returned node, cleared, or a new node when none is pooled.
+  TExpToken* Pop();
+  // Returns the node (nil does nothing) and sets the variable to nil. Nodes are
+  // cleared when they leave the pool, not when they enter it.
+  void Push(TExpToken*& node);
+
+  std::int32_t PooledCount() const;
+  // Nodes that the pool made and that are not back in it.
+  std::int32_t InUseCount() const;
+
+ private:
+  mutable platform::TCriticalSection lock_;
+  TSystemList free_;
+  std::int32_t created_ = 0;
+};
+
+// The pool of the running engine; nullptr before the support library starts and after
+// it stops.
+TExpTokenStack* ExpTokenPool();
+
+// A cleared node from the pool; engine error 10758 when the engine is not started.
+TExpToken* GetExpToken();
+// The node back to the pool; the variable becomes nil; nil does nothing. Without a
+// pool (after the engine stopped) the node is freed.
+void PutExpToken(TExpToken*& node);
+
+// The pool's create and destroy routines, which the support library's start and stop
+// call in their place in the order of the services.
+void CreateExpTokenPool();
+void DestroyExpTokenPool();
+
+}  // namespace vellum
