@@ -2,24 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "support/field_types.h"
+
 namespace vellum {
 namespace {
 
-// Type numbers and operator codes as the stored trees use them.
-enum : std::uint8_t {
-  tNull = 0, tString = 1, tDate = 2, tBlob = 3, tBoolean = 4, tSmallInt = 5, tInteger = 6, tFloat = 7,
-  tBCD = 8, tBytes = 9, tTime = 10, tTimeStamp = 11, tWord = 12, tVarBytes = 15,
-};
-enum : std::uint8_t { sNone = 0, sMoney = 21, sMemo = 22, sGraphic = 24 };
-enum : std::uint8_t {
-  oIsNull = 1, oEqual = 3, oNotEqual = 4, oGreater = 5, oLess = 6, oGreaterEqual = 7, oLessEqual = 8,
-  oNot = 9, oAnd = 10, oOr = 11, oNegate = 15, oPositive = 16, oAdd = 17, oSubtract = 18, oMultiply = 19,
-  oDivide = 20, oLike = 31,
-};
+// Short names keep the tables readable.
+constexpr TEngineFieldType tNull = fldUnknown, tString = fldString, tDate = fldDate, tBlob = fldBlob,
+                           tBoolean = fldBoolean, tSmallInt = fldSmallInt, tInteger = fldInteger, tFloat = fldFloat,
+                           tBCD = fldBCD, tBytes = fldBytes, tTime = fldTime, tTimeStamp = fldTimeStamp,
+                           tWord = fldWord, tVarBytes = fldVarBytes;
+constexpr TEngineFieldSubType sNone = fldstNone, sMoney = fldstMoney, sMemo = fldstMemo, sGraphic = fldstGraphic,
+                              sAutoInc = fldstAutoInc;
+constexpr TExpOperator oIsNull = opIsNull, oEqual = opEqual, oNotEqual = opNotEqual, oGreater = opGreater,
+                       oLess = opLess, oGreaterEqual = opGreaterEqual, oLessEqual = opLessEqual, oNot = opNot,
+                       oAnd = opAnd, oOr = opOr, oNegate = opNegate, oPositive = opPositive, oAdd = opAdd,
+                       oSubtract = opSubtract, oMultiply = opMultiply, oDivide = opDivide, oLike = opLike;
 
 TEST(TypeRulesTest, UnaryOperands) {
   struct Case {
-    std::uint8_t op, type;
+    TExpOperator op;
+    TEngineFieldType type;
     bool valid;
   };
   const Case cases[] = {
@@ -39,8 +42,11 @@ TEST(TypeRulesTest, UnaryOperands) {
 }
 
 struct PairCase {
-  std::uint8_t op;
-  std::uint8_t left, leftSub, right, rightSub;
+  TExpOperator op;
+  TEngineFieldType left;
+  TEngineFieldSubType leftSub;
+  TEngineFieldType right;
+  TEngineFieldSubType rightSub;
   bool compatible;
 };
 
@@ -82,9 +88,9 @@ TEST(TypeRulesTest, ComparisonOperands) {
 }
 
 struct ArithmeticCase {
-  std::uint8_t op;
-  std::uint8_t left, right;
-  std::uint8_t result;  // 0: the pair is refused
+  TExpOperator op;
+  TEngineFieldType left, right;
+  TEngineFieldType result;  // 0: the pair is refused
 };
 
 TEST(TypeRulesTest, ArithmeticResultTypes) {
@@ -120,7 +126,7 @@ TEST(TypeRulesTest, ArithmeticResultTypes) {
   };
   for (const ArithmeticCase& c : cases) {
     // Memo subtypes where the pair holds a BLOB, so that the operand test sees memos.
-    std::uint8_t ls = c.left == tBlob ? sMemo : sNone, rs = c.right == tBlob ? sMemo : sNone;
+    TEngineFieldSubType ls = c.left == tBlob ? sMemo : sNone, rs = c.right == tBlob ? sMemo : sNone;
     EXPECT_EQ(AreCompatibleOperands(c.op, c.left, ls, rs, c.right), c.result != 0)
         << int(c.op) << ": " << int(c.left) << " with " << int(c.right);
     EXPECT_EQ(BinaryResultType(c.op, c.left, c.right), c.result)
@@ -134,7 +140,11 @@ TEST(TypeRulesTest, ArithmeticResultTypes) {
 
 TEST(TypeRulesTest, ResultSubTypes) {
   struct Case {
-    std::uint8_t op, left, leftSub, right, rightSub, result;
+    TExpOperator op;
+    TEngineFieldType left;
+    TEngineFieldSubType leftSub;
+    TEngineFieldType right;
+    TEngineFieldSubType rightSub, result;
   };
   const Case cases[] = {
       {oAdd, tString, sNone, tBlob, sMemo, sMemo},      // string + memo is a memo
@@ -149,7 +159,7 @@ TEST(TypeRulesTest, ResultSubTypes) {
       {oSubtract, tFloat, sMoney, tFloat, sMoney, sMoney},
       {oDivide, tBCD, sMoney, tBCD, sMoney, sMoney},
       {oSubtract, tFloat, sMoney, tDate, sNone, sNone},
-      {oAdd, tInteger, 29, tInteger, sNone, sNone},  // auto-increment is no money
+      {oAdd, tInteger, sAutoInc, tInteger, sNone, sNone},  // auto-increment is no money
       {oEqual, tFloat, sMoney, tFloat, sMoney, sNone},
   };
   for (const Case& c : cases)
@@ -160,7 +170,7 @@ TEST(TypeRulesTest, ResultSubTypes) {
 
 TEST(TypeRulesTest, CastTargets) {
   struct Case {
-    std::uint8_t target, source;
+    TEngineFieldType target, source;
     bool allowed;
   };
   const Case cases[] = {
