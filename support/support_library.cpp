@@ -1,6 +1,7 @@
 #include "support/support_library.h"
 
 #include "support/engine_heap.h"
+#include "support/format_settings_lock.h"
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -23,12 +24,14 @@ void StartSupportLibrary() {
   ResetEngineHeap();
   if (nodePoolService.Create) nodePoolService.Create();
   s.BitmapPool = new TRecordsBitmapStack;
+  s.FormatSettingsLock = InitFormatSettingsLock();
   s.Started = true;
 }
 
 void StopSupportLibrary() {
   TSupportServices& s = SupportServices();
   if (!s.Started) return;
+  DeleteFormatSettingsLock(s.FormatSettingsLock);
   delete s.BitmapPool;
   s.BitmapPool = nullptr;
   if (nodePoolService.Destroy) nodePoolService.Destroy();

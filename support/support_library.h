@@ -1,5 +1,7 @@
 #pragma once
 // Start and stop of the support library's process-wide services.
+#include "platform/critical_section.h"
+
 namespace vellum {
 
 class TRecordsBitmapStack;
@@ -16,6 +18,7 @@ void SetNodePoolService(TNodePoolService service);
 struct TSupportServices {
   bool Started = false;
   TRecordsBitmapStack* BitmapPool = nullptr;
+  platform::TCriticalSection* FormatSettingsLock = nullptr;
 };
 
 // The services as they stand; pointers are nullptr outside start and stop.
