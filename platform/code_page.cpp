@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint16_t kKnownCodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
 constexpr int kKnownCount = sizeof(kKnownCodePages) / sizeof(kKnownCodePages[0]);
+static_assert(kKnownCount == kCodePageCount);
 
 std::atomic<std::uint16_t> ansiCodePage{1250};
 
@@ -69,10 +70,14 @@ int TCodePageTable::FromUnicode(char32_t c) const {
   return SortedBytes[at - SortedChars];
 }
 
-const TCodePageTable& CodePageTable(std::uint16_t codePage) {
-  int index = 3;  // 1252
+int CodePageIndex(std::uint16_t codePage) {
   for (int i = 0; i < kKnownCount; ++i)
-    if (kKnownCodePages[i] == codePage) index = i;
+    if (kKnownCodePages[i] == codePage) return i;
+  return 3;  // 1252
+}
+
+const TCodePageTable& CodePageTable(std::uint16_t codePage) {
+  int index = CodePageIndex(codePage);
   TTableSlot& slot = Slot(index);
   std::call_once(slot.Once, [&] { BuildTable(kKnownCodePages[index], slot.Table); });
   return slot.Table;

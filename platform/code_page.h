@@ -25,6 +25,11 @@ struct TCodePageTable {
 // gives the table of 1252.
 const TCodePageTable& CodePageTable(std::uint16_t codePage);
 
+// The code pages with tables of their own (874 and 1250 to 1258), numbered from 0, so
+// that per-code-page caches can be plain arrays; an unknown code page gives 1252's.
+inline constexpr int kCodePageCount = 10;
+int CodePageIndex(std::uint16_t codePage);
+
 // UTF-8 text to code-page bytes; characters the code page lacks become '?'.
 std::string EncodeText(std::uint16_t codePage, std::string_view utf8);
 // Code-page bytes to UTF-8.

@@ -1,6 +1,9 @@
 #include "platform/languages.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 #include <cstring>
 #include <string>
 
@@ -60,9 +63,23 @@ const TLanguageInfo* LanguageTable() { return kLanguages; }
 int LanguageTableSize() { return kLanguageCount; }
 
 int LanguageIndex(std::uint16_t languageId) {
-  for (int i = 0; i < kLanguageCount; ++i)
-    if (kLanguages[i].LanguageId == languageId) return i;
-  return -1;
+  // The identifiers sorted once, with their positions, for a binary search: the
+  // comparisons ask for the language of every pair of texts.
+  struct TSortedIds {
+    std::uint16_t Ids[kLanguageCount];
+    std::uint8_t Positions[kLanguageCount];
+  };
+  static const TSortedIds sorted = [] {
+    TSortedIds s{};
+    std::pair<std::uint16_t, std::uint8_t> pairs[kLanguageCount];
+    for (int i = 0; i < kLanguageCount; ++i) pairs[i] = {kLanguages[i].LanguageId, static_cast<std::uint8_t>(i)};
+    std::sort(std::begin(pairs), std::end(pairs));
+    for (int i = 0; i < kLanguageCount; ++i) s.Ids[i] = pairs[i].first, s.Positions[i] = pairs[i].second;
+    return s;
+  }();
+  const std::uint16_t* end = sorted.Ids + kLanguageCount;
+  const std::uint16_t* at = std::lower_bound(sorted.Ids, end, languageId);
+  return at == end || *at != languageId ? -1 : sorted.Positions[at - sorted.Ids];
 }
 
 const TLanguageInfo* FindLanguage(std::uint16_t languageId) {

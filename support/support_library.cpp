@@ -1,5 +1,6 @@
 #include "support/support_library.h"
 
+#include "support/char_maps.h"
 #include "support/engine_heap.h"
 #include "support/format_settings_lock.h"
 #include "support/records_bitmap.h"
@@ -24,6 +25,7 @@ void StartSupportLibrary() {
   ResetEngineHeap();
   if (nodePoolService.Create) nodePoolService.Create();
   s.BitmapPool = new TRecordsBitmapStack;
+  s.CharMaps = new TLanguageCharMapsList;
   s.FormatSettingsLock = InitFormatSettingsLock();
   s.Started = true;
 }
@@ -32,6 +34,8 @@ void StopSupportLibrary() {
   TSupportServices& s = SupportServices();
   if (!s.Started) return;
   DeleteFormatSettingsLock(s.FormatSettingsLock);
+  delete s.CharMaps;
+  s.CharMaps = nullptr;
   delete s.BitmapPool;
   s.BitmapPool = nullptr;
   if (nodePoolService.Destroy) nodePoolService.Destroy();

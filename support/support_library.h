@@ -5,6 +5,7 @@
 namespace vellum {
 
 class TRecordsBitmapStack;
+class TLanguageCharMapsList;
 
 // The node pool belongs to the expression engine, a layer above this one: it hands its
 // create and destroy routines in before the start, so that the pool is still created
@@ -18,6 +19,7 @@ void SetNodePoolService(TNodePoolService service);
 struct TSupportServices {
   bool Started = false;
   TRecordsBitmapStack* BitmapPool = nullptr;
+  TLanguageCharMapsList* CharMaps = nullptr;
   platform::TCriticalSection* FormatSettingsLock = nullptr;
 };
 

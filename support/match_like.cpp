@@ -1,0 +1,46 @@
+#include "support/match_like.h"
+
+#include "platform/collation.h"
+#include "support/language_settings.h"
+
+namespace vellum {
+
+bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text, const char* pattern) {
+  // Characters compare through their ranks under the language, the same order as the
+  // language's one-character comparison; language 0 compares bytes.
+  const std::uint16_t* ranks = nullptr;
+  if (languageId != 0) {
+    ranks = platform::CharRanks(MakeLocaleId(languageId, sortId),
+                                platform::kSortStringSort | platform::kNormIgnoreNonSpace)
+                .Rank;
+  }
+  const auto* t = reinterpret_cast<const std::uint8_t*>(text);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(pattern);
+  const std::uint8_t* savedT = nullptr;
+  const std::uint8_t* savedP = nullptr;
+  for (;;) {
+    if (p[0] == '%' && p[1] == 0) return true;
+    if (*t == 0 && *p == 0) return true;
+    // The end of the pattern is a mismatch: it is never compared with a character, so
+    // a character that the locale ignores cannot carry the match past the pattern.
+    if (*t != 0 && *p != 0) {
+      if (*p == '%') {
+        savedT = t;
+        savedP = p;
+        ++p;
+        continue;
+      }
+      std::uint8_t c = *t++;
+      if (*p == '_' || (ranks ? ranks[c] == ranks[*p] : c == *p)) {
+        ++p;
+        continue;
+      }
+    }
+    if (!savedT) return false;
+    t = savedT + 1;  // the "%" absorbs one more character
+    p = savedP;
+    savedT = nullptr;
+  }
+}
+
+}  // namespace vellum
