@@ -110,7 +110,7 @@ std::string DatePicture(const icu::UnicodeString& pattern, bool fullYear) {
     }
     i += run;
   }
-  // Leave no separators hanging where a field was dropped.
+  // No blanks left at either end where a field was dropped.
   out.trim();
   return Utf8(out);
 }
@@ -173,8 +173,8 @@ void FillFromIcu(TLocaleData& d, const icu::Locale& locale) {
     bool twentyFour = pattern.indexOf(u'H') >= 0 || pattern.indexOf(u'k') >= 0;
     bool leadingZero = pattern.indexOf(u"HH") >= 0 || pattern.indexOf(u"hh") >= 0 || pattern.indexOf(u"kk") >= 0 ||
                        pattern.indexOf(u"KK") >= 0;
-    d.Items[Slot(TLocaleItem::ITime)] = twentyFour ? "1" : "0";
-    d.Items[Slot(TLocaleItem::ITLZero)] = leadingZero ? "1" : "0";
+    d.Items[Slot(TLocaleItem::ITime)].assign(1, twentyFour ? '1' : '0');
+    d.Items[Slot(TLocaleItem::ITLZero)].assign(1, leadingZero ? '1' : '0');
     int32_t hour = pattern.indexOf(twentyFour ? u'H' : u'h');
     for (int32_t i = hour < 0 ? 0 : hour; i < pattern.length(); ++i) {
       if (!IsPatternLetter(pattern[i]) && pattern[i] != u'\'') {

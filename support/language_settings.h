@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "classlib/core/format_settings.h"
+#include "platform/languages.h"
 
 namespace vellum {
 
@@ -12,7 +13,7 @@ using TLanguageSettings = classlib::TFormatSettings;
 
 // Sort identifier shl 16 or language identifier.
 inline constexpr std::uint32_t MakeLocaleId(std::uint16_t languageId, std::uint16_t sortId) {
-  return (static_cast<std::uint32_t>(sortId) << 16) | languageId;
+  return platform::MakeLcid(languageId, sortId);
 }
 // Sub-language shl 10 or the primary language's low byte.
 inline constexpr std::uint16_t MakeLanguageId(std::uint8_t primaryLanguage, std::uint8_t subLanguage) {

@@ -4,6 +4,13 @@
 #include "support/language_settings.h"
 
 namespace vellum {
+namespace {
+
+inline bool Same(const std::uint16_t* ranks, std::uint8_t a, std::uint8_t b) {
+  return ranks ? ranks[a] == ranks[b] : a == b;
+}
+
+}  // namespace
 
 bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text, const char* pattern) {
   // Characters compare through their ranks under the language, the same order as the
@@ -25,13 +32,20 @@ bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text,
     // a character that the locale ignores cannot carry the match past the pattern.
     if (*t != 0 && *p != 0) {
       if (*p == '%') {
+        // Where the text cannot match the literal after the "%", the attempt would fail
+        // at once and be retried one character further on: pass those places over.
+        const std::uint8_t next = p[1];
+        if (next != '%' && next != '_' && next != 0) {
+          while (*t != 0 && !Same(ranks, *t, next)) ++t;
+          if (*t == 0) return false;  // the retries would run out the same way
+        }
         savedT = t;
         savedP = p;
         ++p;
         continue;
       }
       std::uint8_t c = *t++;
-      if (*p == '_' || (ranks ? ranks[c] == ranks[*p] : c == *p)) {
+      if (*p == '_' || Same(ranks, c, *p)) {
         ++p;
         continue;
       }

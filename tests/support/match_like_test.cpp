@@ -23,7 +23,48 @@ const LikeCase kCommonCases[] = {
     {"abc", "ab", false},  {"abcbc", "%bc", true}, {"a", "a%%", false},   {"abc", "abc", true},
     {"abc", "abcd", false}, {"abc", "", false},    {"", "", true},        {"abc", "_%_", true},
     {"ab", "a_c", false},  {"xabcabd", "%ab_", true}, {"abc", "ABC", false},
+    {"aab", "%ab", true},  {"abab", "%b", true},   {"abx", "%b", false},  {"bbb", "%b%b", true},
+    {"xyz", "%q%", false}, {"ab", "%_b", true},    {"ab", "%%b", true},   {"b", "%_b", false},
 };
+
+// The algorithm as it stands, without skipping ahead at a "%", for language 0.
+bool ReferenceLike(const char* t, const char* p) {
+  const char* savedT = nullptr;
+  const char* savedP = nullptr;
+  for (;;) {
+    if (p[0] == '%' && p[1] == 0) return true;
+    if (*t == 0 && *p == 0) return true;
+    if (*t != 0 && *p != 0) {
+      if (*p == '%') {
+        savedT = t, savedP = p++;
+        continue;
+      }
+      char c = *t++;
+      if (*p == '_' || c == *p) {
+        ++p;
+        continue;
+      }
+    }
+    if (!savedT) return false;
+    t = savedT + 1, p = savedP, savedT = nullptr;
+  }
+}
+
+TEST(MatchLikeTest, SkippingAheadAtAPercentChangesNoResult) {
+  const char* texts[] = {"", "a", "ab", "aab", "abab", "abcabc", "baab", "aaaa", "abcab", "cabbac"};
+  const char* alphabet = "ab%_c";
+  // Every pattern of up to four characters over a, b, c, % and _.
+  for (int length = 0; length <= 4; ++length) {
+    int total = 1;
+    for (int i = 0; i < length; ++i) total *= 5;
+    for (int n = 0; n < total; ++n) {
+      char pattern[5] = {};
+      for (int i = 0, k = n; i < length; ++i, k /= 5) pattern[i] = alphabet[k % 5];
+      for (const char* text : texts)
+        ASSERT_EQ(MatchLike(0, 0, text, pattern), ReferenceLike(text, pattern)) << text << " " << pattern;
+    }
+  }
+}
 
 TEST(MatchLikeTest, LanguageZero) {
   for (const LikeCase& c : kCommonCases) EXPECT_EQ(MatchLike(0, 0, c.text, c.pattern), c.match) << c.text << " " << c.pattern;
