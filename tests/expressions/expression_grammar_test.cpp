@@ -6,6 +6,8 @@
 #include "engine_fixture.h"
 #include "expressions/expression_parser.h"
 #include "expressions/expression_tree.h"
+#include "classlib/core/date_time.h"
+#include "support/format_settings_lock.h"
 #include "tree_printer.h"
 
 namespace vellum {
@@ -227,6 +229,25 @@ TEST_F(GrammarTest, TextsThatParse) {
     EXPECT_EQ(Parse(c.text, c.flags), c.tree) << c.text;
     EXPECT_EQ(InUse(), CountNodes(tree)) << "every node in use belongs to the tree of " << c.text;
   }
+}
+
+TEST_F(GrammarTest, NumbersUnderADecimalComma) {
+  TFormatSettingsScope czech(1029, 0);
+  EXPECT_EQ(Parse("a = 1,5"), "=(a, 1.5f)");
+  EXPECT_EQ(Parse("a IN (1 , 2)"), "in(a; 1, 2)");
+  EXPECT_EQ(Parse("a = 1.5"), "=(a, 1) ~.");
+  EXPECT_EQ(Error("1,2,3"), "Constant '1,2,3' is not a valid number  in filter expression");
+}
+
+TEST_F(GrammarTest, CurrentDateAndTimeAreTakenWhenParsed) {
+  static classlib::TTimeStamp fixed{45296000, 730000};
+  classlib::TClockFunction previous = classlib::SetClockFunction([] { return fixed; });
+  Parse("CURRENT_DATE = CURRENT_TIMESTAMP OR CURRENT_TIME");
+  fixed = {0, 1};  // the clock moves on; the parsed constants stay
+  EXPECT_EQ(tree->Left->Left->GetValue<std::int32_t>(), 730000);
+  EXPECT_EQ(tree->Left->Right->GetValue<double>(), 730000 * 86400000.0 + 45296000);
+  EXPECT_EQ(tree->Right->GetValue<std::int32_t>(), 45296000);
+  classlib::SetClockFunction(previous);
 }
 
 TEST_F(GrammarTest, TwoSymbolsInTheWrongOrder) {
