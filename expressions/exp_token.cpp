@@ -1,22 +1,8 @@
 #include "expressions/exp_token.h"
 
+#include "classlib/core/string_utils.h"
+
 namespace vellum {
-namespace {
-
-// The platform's plain case-insensitive comparison: ASCII letters only.
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TExpToken::TExpToken() { ResizeValue(251); }
 
@@ -124,7 +110,7 @@ std::string_view TExpToken::StringValue() const {
 
 bool SameExpToken(const TExpToken& a, const TExpToken& b) {
   if (a.Kind != b.Kind || a.Operator != b.Operator) return false;
-  if (!SameTextAscii(a.ColumnName, b.ColumnName) || !SameTextAscii(a.TableName, b.TableName)) return false;
+  if (!classlib::SameText(a.ColumnName, b.ColumnName) || !classlib::SameText(a.TableName, b.TableName)) return false;
   if (a.IsParameter != b.IsParameter || a.PartialLength != b.PartialLength ||
       a.CaseInsensitive != b.CaseInsensitive || a.DataType != b.DataType || a.SubType != b.SubType ||
       a.Size != b.Size || a.Scale != b.Scale)

@@ -8,22 +8,11 @@
 #include "expressions/expression_tree.h"
 #include "classlib/core/date_time.h"
 #include "classlib/core/number_text.h"
-#include "expressions/runtime_adapter.h"
+#include "classlib/core/string_utils.h"
+#include "support/file_names.h"
 
 namespace vellum {
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct TKeywordCode {
   const char* word;
@@ -71,11 +60,11 @@ constexpr TDataTypeWord kDataTypes[] = {
 }  // namespace
 
 TExpOperator AggregateFunctionCode(std::string_view name) {
-  if (SameTextAscii(name, "SUM")) return opSum;
-  if (SameTextAscii(name, "AVG")) return opAvg;
-  if (SameTextAscii(name, "MIN")) return opMin;
-  if (SameTextAscii(name, "MAX")) return opMax;
-  if (SameTextAscii(name, "COUNT")) return opCount;
+  if (classlib::SameText(name, "SUM")) return opSum;
+  if (classlib::SameText(name, "AVG")) return opAvg;
+  if (classlib::SameText(name, "MIN")) return opMin;
+  if (classlib::SameText(name, "MAX")) return opMax;
+  if (classlib::SameText(name, "COUNT")) return opCount;
   return opNone;
 }
 
@@ -605,7 +594,7 @@ TExpToken* TExpressionParser::ParseQualifiedColumn(const std::string& correlatio
   NextToken();
   TExpToken* node = NewNode(etColumn, opNone, correlation + "." + column, fldUnknown);
   node->ColumnName = column;
-  node->TableName = adapter::BaseFileName(correlation);
+  node->TableName = BaseFileName(correlation);
   return node;
 }
 

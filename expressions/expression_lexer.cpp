@@ -2,25 +2,16 @@
 #include <cstring>
 
 #include "expressions/expression_parser.h"
-#include "expressions/runtime_adapter.h"
+#include "classlib/core/format_settings.h"
+#include "classlib/core/string_utils.h"
+#include "support/char_classes.h"
+#include "support/text_helpers.h"
 
 namespace vellum {
 namespace {
 
 inline unsigned char Byte(const char* p) { return static_cast<unsigned char>(*p); }
 inline bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
-
-bool SameTextAscii(const char* p, std::size_t n, std::string_view word) {
-  if (n != word.size()) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(p[i]);
-    unsigned char y = static_cast<unsigned char>(word[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -77,18 +68,18 @@ TLexTokenKind TExpressionParser::NextToken() {
   PreviousEnd = Current;
   SkipComments();
   TokenStart = Current;
-  const char separator = adapter::DecimalSeparator();
+  const char separator = classlib::FormatSettings().DecimalSeparator;
   const char* p = Current;
   unsigned char c = Byte(p);
 
-  if (adapter::IsIdentStart(c)) {
+  if (IsIdentStart(static_cast<char>(c))) {
     ++p;
-    while (adapter::IsIdentChar(Byte(p))) ++p;
+    while (IsIdentChar(*p)) ++p;
     Current = p;
     TokenKind = ltWord;
   } else if (c == '#') {
     ++p;
-    while (adapter::IsDigit(Byte(p))) ++p;
+    while (IsDigit(*p)) ++p;
     Current = p;
     TokenKind = ltCharCode;
   } else if (c == '\'' || c == '"') {
@@ -96,7 +87,7 @@ TLexTokenKind TExpressionParser::NextToken() {
     ++p;
     for (;;) {
       if (*p == 0) {
-        std::string rest = adapter::UndoubleQuotes(std::string_view(TokenStart + 1));
+        std::string rest = UndoubleQuotes(TokenStart + 1);
         RaiseError(std::string(quote == '\'' ? "Missing single quote after '" : "Missing double quote after '") +
                    rest + "'" + " in " + Context.Str());
       }
@@ -114,18 +105,18 @@ TLexTokenKind TExpressionParser::NextToken() {
     ++p;
     while (*p && *p != ']') ++p;
     if (*p == 0) {
-      std::string rest = adapter::UndoubleQuotes(std::string_view(TokenStart + 1));
+      std::string rest = UndoubleQuotes(TokenStart + 1);
       RaiseError("Missing right bracket after '" + rest + "'" + " in " + Context.Str());
     }
     TokenEnd = p + 1;
     Current = TokenEnd;
     TokenKind = ltBracketName;
-  } else if (adapter::IsDigit(c)) {
+  } else if (IsDigit(static_cast<char>(c))) {
     bool digitsOnly = true;
     ++p;
     for (;;) {
       char d = *p;
-      if (adapter::IsDigit(Byte(p))) {
+      if (IsDigit(*p)) {
         ++p;
       } else if (d == 'E' || d == 'e' || d == separator) {
         digitsOnly = false;
@@ -139,12 +130,12 @@ TLexTokenKind TExpressionParser::NextToken() {
     }
     Current = p;
     TokenKind = digitsOnly ? ltInteger : ltDecimal;
-  } else if (static_cast<char>(c) == separator && c != 0 && adapter::IsDigit(Byte(p + 1))) {
+  } else if (static_cast<char>(c) == separator && c != 0 && IsDigit(p[1])) {
     // Only one separator here: a second one ends the token.
     ++p;
     for (;;) {
       char d = *p;
-      if (adapter::IsDigit(Byte(p)) || d == 'E' || d == 'e') {
+      if (IsDigit(*p) || d == 'E' || d == 'e') {
         ++p;
       } else if ((d == '+' || d == '-') && (p[-1] == 'E' || p[-1] == 'e')) {
         ++p;
@@ -165,13 +156,16 @@ TLexTokenKind TExpressionParser::NextToken() {
 
 std::string TExpressionParser::TokenText() const {
   if (!TokenStart) return {};
-  if (TokenKind == ltString || TokenKind == ltBracketName)
-    return adapter::UndoubleQuotes(std::string_view(TokenStart + 1, static_cast<std::size_t>(TokenEnd - TokenStart - 2)));
-  return adapter::UndoubleQuotes(std::string_view(TokenStart, static_cast<std::size_t>(Current - TokenStart)));
+  std::string text = TokenKind == ltString || TokenKind == ltBracketName
+                         ? std::string(TokenStart + 1, static_cast<std::size_t>(TokenEnd - TokenStart - 2))
+                         : std::string(TokenStart, static_cast<std::size_t>(Current - TokenStart));
+  // Only texts with a quote can change, and only strings and names can hold one.
+  if (text.find_first_of("'\"") == std::string::npos) return text;
+  return UndoubleQuotes(text.c_str());
 }
 
 bool TExpressionParser::IsKeyword(std::string_view word) const {
-  return TokenKind == ltWord && SameTextAscii(TokenStart, static_cast<std::size_t>(Current - TokenStart), word);
+  return TokenKind == ltWord && classlib::SameText(std::string_view(TokenStart, static_cast<std::size_t>(Current - TokenStart)), word);
 }
 
 std::int32_t TExpressionParser::Position() const {
@@ -180,7 +174,7 @@ std::int32_t TExpressionParser::Position() const {
 
 std::string TExpressionParser::MarkedText() const {
   if (!Mark || !PreviousEnd || PreviousEnd < Mark) return {};
-  return adapter::RemoveLineBreaks(std::string_view(Mark, static_cast<std::size_t>(PreviousEnd - Mark)));
+  return RemoveLineBreaks(std::string(Mark, static_cast<std::size_t>(PreviousEnd - Mark)).c_str());
 }
 
 void TExpressionParser::RaiseError(std::string_view message) const {

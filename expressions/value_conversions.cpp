@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "classlib/core/date_time.h"
 #include "classlib/core/date_time_text.h"
 #include "classlib/core/number_text.h"
-#include "expressions/runtime_adapter.h"
+#include "classlib/core/string_utils.h"
+#include "support/bcd_storage.h"
+#include "support/value_text.h"
 
 namespace vellum {
 namespace {
@@ -56,14 +57,15 @@ std::uint64_t TruncFloatBits(double value, std::int64_t minimum, std::int64_t ma
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::trunc(value)));
 }
 
-// A stored timestamp split into day number and milliseconds; values that no clock gives
-// (NaN, beyond the day-number range) are kept inside it rather than overflowing.
+// A stored timestamp split into day number and milliseconds. Values that no clock gives
+// (NaN, before day 0 or after 31 December 9999) are kept inside that range, so that
+// nothing further on overflows.
 classlib::TTimeStamp SplitTimeStamp(double msecs) {
   classlib::TTimeStamp stamp;
   if (!std::isfinite(msecs)) return stamp;
   double days = std::floor(msecs / kMSecsPerDay);
-  if (days < std::numeric_limits<std::int32_t>::min()) days = std::numeric_limits<std::int32_t>::min();
-  if (days > std::numeric_limits<std::int32_t>::max()) days = std::numeric_limits<std::int32_t>::max();
+  if (days < 0) days = 0;
+  if (days > classlib::kMaxDayNumber) days = classlib::kMaxDayNumber;
   double rest = msecs - days * kMSecsPerDay;
   if (!(rest >= 0)) rest = 0;
   if (rest > kMSecsPerDay - 1) rest = kMSecsPerDay - 1;
@@ -72,8 +74,10 @@ classlib::TTimeStamp SplitTimeStamp(double msecs) {
   return stamp;
 }
 
+// A day number outside the calendar's range (a damaged value) is written as day 0.
 classlib::TDateTime DayToDateTime(std::int32_t day) {
-  return static_cast<double>(static_cast<std::int64_t>(day) - classlib::kDateDelta);
+  if (day < 1 || day > classlib::kMaxDayNumber) day = 0;
+  return static_cast<double>(day - classlib::kDateDelta);
 }
 
 // Writes a whole number into a whole-number or boolean target of its own width: the low
@@ -106,7 +110,7 @@ bool ConvertWhole(std::int64_t value, TEngineFieldType source, std::uint8_t* buf
       Write<double>(buffer, static_cast<double>(value));
       return true;
     case fldBCD:
-      Write<std::int64_t>(buffer, adapter::CurrToBCDStorage(targetScale, value * classlib::kCurrencyUnit));
+      Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, value * classlib::kCurrencyUnit));
       return true;
     default: return false;
   }
@@ -132,8 +136,9 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
   }
   if (IsBytes(sourceType) && targetType == fldBlob) return false;
 
-  // Take the source out, clear the buffer, write the target.
-  std::uint8_t raw[kConversionBufferSize];
+  // Take the source out (sizes are one byte, so a value spans at most 255 bytes), clear
+  // the buffer, write the target.
+  std::uint8_t raw[kMaxText];
   std::memcpy(raw, buffer, sizeof raw);
   std::string text;
   if (sourceType == fldString) {
@@ -162,14 +167,14 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
         case fldTimeStamp:
           Write<double>(buffer, classlib::TimeStampToMSecs(classlib::DateTimeToTimeStamp(classlib::StrToDateTime(text))));
           return true;
-        case fldBoolean: Write<std::uint16_t>(buffer, adapter::TextToBoolean(text) ? 1 : 0); return true;
+        case fldBoolean: Write<std::uint16_t>(buffer, TextToBoolean(text) ? 1 : 0); return true;
         case fldSmallInt:
         case fldWord:
         case fldInteger:
           return WriteWhole(buffer, targetType, static_cast<std::uint32_t>(classlib::StrToInt(text)));
         case fldFloat: Write<double>(buffer, classlib::StrToFloat(text)); return true;
         case fldBCD:
-          Write<std::int64_t>(buffer, adapter::CurrToBCDStorage(targetScale, classlib::StrToCurr(text)));
+          Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::StrToCurr(text)));
           return true;
         default: return false;
       }
@@ -190,7 +195,7 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
     case fldBoolean: {
       bool value = Read<std::uint16_t>(raw) != 0;
       if (targetType == fldString) {
-        WriteText(buffer, adapter::BooleanText(value));
+        WriteText(buffer, BooleanText(value));
         return true;
       }
       return ConvertWhole(value ? 1 : 0, fldBoolean, buffer, targetType, targetScale);
@@ -221,7 +226,7 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
         case fldWord: return WriteWhole(buffer, targetType, TruncFloatBits(value, 0, UINT16_MAX));
         case fldInteger: return WriteWhole(buffer, targetType, TruncFloatBits(value, INT32_MIN, INT32_MAX));
         case fldBCD:
-          Write<std::int64_t>(buffer, adapter::CurrToBCDStorage(targetScale, classlib::FloatToCurr(value)));
+          Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::FloatToCurr(value)));
           return true;
         default: return false;
       }
@@ -230,16 +235,16 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
     case fldBCD: {
       std::int64_t stored = Read<std::int64_t>(raw);
       switch (targetType) {
-        case fldString: WriteText(buffer, classlib::CurrToStr(adapter::BCDStorageToCurr(stored))); return true;
+        case fldString: WriteText(buffer, classlib::CurrToStr(BCDStorageToCurr(stored))); return true;
         case fldBoolean:
-          Write<std::uint16_t>(buffer, adapter::BCDStorageToCurr(stored) != 0 ? 1 : 0);
+          Write<std::uint16_t>(buffer, BCDStorageToCurr(stored) != 0 ? 1 : 0);
           return true;
         case fldSmallInt:
         case fldWord:
         case fldInteger:
           return WriteWhole(buffer, targetType,
-                            static_cast<std::uint64_t>(adapter::BCDStorageToCurr(stored) / classlib::kCurrencyUnit));
-        case fldFloat: Write<double>(buffer, adapter::BCDStorageToFloat(stored)); return true;
+                            static_cast<std::uint64_t>(BCDStorageToCurr(stored) / classlib::kCurrencyUnit));
+        case fldFloat: Write<double>(buffer, BCDStorageToFloat(stored)); return true;
         default: return false;
       }
     }
@@ -292,18 +297,18 @@ bool TextToDateTimeValue(std::uint8_t* buffer, TEngineFieldType type) {
 bool IsValidValueText(std::string_view text, TEngineFieldType type) {
   if (text.empty()) return true;
   switch (type) {
-    case fldDate: return adapter::SameTextAscii(text, "DATE") || adapter::IsValidDateText(text);
-    case fldBoolean: return adapter::IsValidBooleanText(text);
-    case fldSmallInt: return adapter::IsValidSmallIntText(text);
-    case fldInteger: return adapter::IsValidIntegerText(text);
-    case fldFloat: return adapter::IsValidFloatText(text);
-    case fldBCD: return adapter::IsValidCurrencyText(text);
-    case fldTime: return adapter::SameTextAscii(text, "TIME") || adapter::IsValidTimeText(text);
+    case fldDate: return classlib::SameText(text, "DATE") || IsValidDateText(text);
+    case fldBoolean: return IsValidBooleanText(text);
+    case fldSmallInt: return IsValidSmallIntText(text);
+    case fldInteger: return IsValidIntegerText(text);
+    case fldFloat: return IsValidFloatText(text);
+    case fldBCD: return IsValidCurrencyText(text);
+    case fldTime: return classlib::SameText(text, "TIME") || IsValidTimeText(text);
     case fldTimeStamp:
-      return adapter::SameTextAscii(text, "NOW") || adapter::SameTextAscii(text, "DATE") ||
-             adapter::SameTextAscii(text, "TIME") || adapter::IsValidDateText(text) ||
-             adapter::IsValidDateTimeText(text) || adapter::IsValidTimeText(text);
-    case fldWord: return adapter::IsValidWordText(text);
+      return classlib::SameText(text, "NOW") || classlib::SameText(text, "DATE") ||
+             classlib::SameText(text, "TIME") || IsValidDateText(text) ||
+             IsValidDateTimeText(text) || IsValidTimeText(text);
+    case fldWord: return IsValidWordText(text);
     default: return true;
   }
 }

@@ -175,6 +175,8 @@ TEST_F(ValueConversionsTest, BoundaryValuesBetweenTypes) {
       {"boolean to float", Bool(1), To(fldFloat, 8), Outcome::Refused},
       // dates and times
       {"date to text", Date(feb3), Expect(To(fldString, 30), Str("2/3/2001"))},
+      {"damaged day number to text", Date(INT32_MIN), Expect(To(fldString, 30), Str("0/0/0000"))},
+      {"damaged timestamp to text", Stamp(-1e300), Expect(To(fldString, 30), Str("0/0/0000"))},
       {"date to timestamp", Date(feb3), Expect(To(fldTimeStamp, 8), Stamp(feb3 * 86400000.0))},
       {"date to integer", Date(feb3), To(fldInteger, 4), Outcome::Refused},
       {"12:00 to timestamp", Time(43200000), Expect(To(fldTimeStamp, 8), Stamp(59926521600000.0 + 43200000))},
@@ -186,6 +188,8 @@ TEST_F(ValueConversionsTest, BoundaryValuesBetweenTypes) {
       {"midnight timestamp to text", Stamp(feb3 * 86400000.0), Expect(To(fldString, 30), Str("2/3/2001"))},
       {"NaN timestamp to date", Stamp(std::numeric_limits<double>::quiet_NaN()), Expect(To(fldDate, 4), Date(0))},
       {"huge timestamp to time", Stamp(1e300), Expect(To(fldTime, 4), Time(86399999))},
+      {"huge timestamp to date", Stamp(1e300), Expect(To(fldDate, 4), Date(3652059))},
+      {"negative timestamp to date", Stamp(-5e12), Expect(To(fldDate, 4), Date(0))},
       // strings
       {"'abc' to integer", Str("abc"), To(fldInteger, 4), Outcome::Raises},
       {"'abc' to bytes of size 2", Str("abc"), Expect(To(fldBytes, 2), Bytes(fldBytes, "ab"))},
