@@ -76,7 +76,14 @@ std::string UpperAscii(std::string_view text) {
   return s;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
 
 class TChecker {
  public:
@@ -568,7 +575,7 @@ void BooleanColumnToComparison(TExpToken* node) {
   node->Third = nullptr;
   node->Kind = etBinary;
   node->Operator = opEqual;
-  node->Text = "=";
+  node->Text.assign(1, '=');
   node->DataType = fldBoolean;
   node->SetSize(2);
 }

@@ -298,6 +298,38 @@ TEST_F(EvaluatorTest, CastOfNullWhoseBytesDoNotConvert) {
   EXPECT_THROW(Value("CAST(Name AS INTEGER)", 1), classlib::EConvertError);
 }
 
+TEST_F(EvaluatorTest, MemoValuesWithoutATerminator) {
+  // A callback may hand a BLOB over as its bytes alone, filling its buffer exactly (255
+  // and 510 bytes are whole buffer blocks); every text routine stops at the size.
+  table->BlobTerminator = false;
+  std::string a255(254, 'a'), b510(509, 'b');
+  a255 += 'z';
+  b510 += 'z';
+  table->Rows[0][sfNotes - 1] = fake::Text(a255);
+  table->Rows[1][sfNotes - 1] = fake::Text(b510);
+  table->Rows[5][sfNotes - 1] = fake::Text("");
+  const ValueCase cases[] = {
+      {"Notes LIKE '%z'", 0, "boolean:TRUE"},
+      {"Notes LIKE '%bz'", 1, "boolean:TRUE"},
+      {"Notes LIKE '%'", 5, "boolean:TRUE"},
+      {"Notes = 'x'", 5, "boolean:FALSE"},
+      {"POS('z' IN Notes)", 1, "integer:510"},
+      {"OCCURS('b' IN Notes)", 1, "integer:509"},
+      {"SUBSTRING(Notes FROM 254)", 0, "memo:az"},
+      {"SUBSTRING(Notes FROM 510 FOR 5)", 1, "memo:z"},
+      {"TRIM(BOTH 'a' FROM Notes)", 0, "memo:z"},
+      {"REPLACE('b' WITH '' IN Notes)", 1, "memo:z"},
+      {"UPPER(Notes) LIKE '%BZ'", 1, "boolean:TRUE"},
+      {"Notes + 'y' LIKE '%zy'", 0, "boolean:TRUE"},
+      {"'y' + Notes LIKE 'y%z'", 1, "boolean:TRUE"},
+      {"Notes + Notes LIKE '%zb%z'", 1, "boolean:TRUE"},
+      {"Notes > 'a'", 0, "boolean:TRUE"},
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(Value(c.text, c.row), c.value) << c.text << " @ " << c.row;
+  EXPECT_EQ(Value("Notes + Notes", 0), "memo:" + a255 + a255);
+  EXPECT_EQ(Value("CAST(Notes AS BLOB(0, 1))", 1), "memo:" + b510);
+}
+
 TEST_F(EvaluatorTest, ColumnsNeedACallback) {
   TExpTreeHolder tree(harness->Check("Qty + 1", false));
   try {

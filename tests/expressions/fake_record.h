@@ -107,7 +107,7 @@ class TFakeTable {
 
   // TColumnValueCallback with the table as owner and a TFakeRow as the record. Strings
   // fill the column's size with zeros after the text; BLOBs come whole with one zero
-  // byte after them, as the engine's callbacks read them.
+  // byte after them, as the SQL engine's callbacks read them (see BlobTerminator).
   static void ColumnValue(void* owner, void* record, TExpToken* result) {
     auto* table = static_cast<TFakeTable*>(owner);
     const auto& row = *static_cast<const TFakeRow*>(record);
@@ -116,11 +116,11 @@ class TFakeTable {
     const TFakeColumn& column = table->Columns.at(field - 1);
     const TFakeValue& value = row.at(field - 1);
     std::int32_t size = column.Size;
-    if (column.Type == fldBlob) size = static_cast<std::int32_t>(value.Bytes.size()) + 1;
+    if (column.Type == fldBlob) size = static_cast<std::int32_t>(value.Bytes.size()) + (table->BlobTerminator ? 1 : 0);
     std::int32_t bytes = static_cast<std::int32_t>(value.Bytes.size());
     if (column.Type == fldString && bytes > size - 1) bytes = size - 1;
     result->SetSize(size);
-    std::memset(result->Value, 0, static_cast<std::size_t>(size));
+    if (size > 0) std::memset(result->Value, 0, static_cast<std::size_t>(size));
     if (bytes > 0) std::memcpy(result->Value, value.Bytes.data(), static_cast<std::size_t>(bytes));
     result->IsNull = value.IsNull;
   }
@@ -130,6 +130,8 @@ class TFakeTable {
   std::vector<TFakeRow> Rows;
   int ResolveCalls = 0;
   std::vector<int> ValueCalls;  // by field number
+  // Off: BLOB values come as their bytes alone, with no zero after them.
+  bool BlobTerminator = true;
 
  private:
   static bool SameAscii(std::string_view a, std::string_view b) {

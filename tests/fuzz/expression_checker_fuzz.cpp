@@ -11,8 +11,8 @@
 #include "classlib/core/convert_error.h"
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_engine.h"
-#include "expressions/sample_table.h"
 #include "expressions/filter_harness.h"
+#include "expressions/sample_table.h"
 #include "support/support_library.h"
 
 namespace {
