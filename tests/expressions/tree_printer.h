@@ -11,104 +11,55 @@ namespace vellum {
 
 inline const char* OperatorName(TExpOperator op) {
   switch (op) {
-    case opEqual:
-      return "=";
-    case opNotEqual:
-      return "<>";
-    case opGreater:
-      return ">";
-    case opLess:
-      return "<";
-    case opGreaterEqual:
-      return ">=";
-    case opLessEqual:
-      return "<=";
-    case opNot:
-      return "not";
-    case opAnd:
-      return "and";
-    case opOr:
-      return "or";
-    case opNegate:
-      return "neg";
-    case opPositive:
-      return "plus";
-    case opAdd:
-      return "+";
-    case opSubtract:
-      return "-";
-    case opMultiply:
-      return "*";
-    case opDivide:
-      return "/";
-    case opSum:
-      return "sum";
-    case opCount:
-      return "count";
-    case opMin:
-      return "min";
-    case opMax:
-      return "max";
-    case opAvg:
-      return "avg";
-    case opLike:
-      return "like";
-    case opIn:
-      return "in";
-    case opInSelect:
-      return "in-select";
-    case opUpper:
-      return "upper";
-    case opLower:
-      return "lower";
-    case opBetween:
-      return "between";
-    case opNotBetween:
-      return "not-between";
-    case opNotLike:
-      return "not-like";
-    case opNotIn:
-      return "not-in";
-    case opNotInSelect:
-      return "not-in-select";
-    case opSubstring:
-      return "substring";
-    case opReplace:
-      return "replace";
-    case opPos:
-      return "pos";
-    case opOccurs:
-      return "occurs";
-    case opTrimLeading:
-      return "trim-leading";
-    case opTrimTrailing:
-      return "trim-trailing";
-    case opTrimBoth:
-      return "trim-both";
-    case opCast:
-      return "cast";
-    case opExtractYear:
-      return "year";
-    case opExtractMonth:
-      return "month";
-    case opExtractDay:
-      return "day";
-    case opExtractDayOfWeek:
-      return "dayofweek";
-    case opExtractHour:
-      return "hour";
-    case opExtractMinute:
-      return "minute";
-    case opExtractSecond:
-      return "second";
-    case opIf:
-      return "if";
-    case opAbs:
-      return "abs";
-    case opRound:
-      return "round";
-    default:
-      return "?op";
+    case opEqual: return "=";
+    case opNotEqual: return "<>";
+    case opGreater: return ">";
+    case opLess: return "<";
+    case opGreaterEqual: return ">=";
+    case opLessEqual: return "<=";
+    case opNot: return "not";
+    case opAnd: return "and";
+    case opOr: return "or";
+    case opNegate: return "neg";
+    case opPositive: return "plus";
+    case opAdd: return "+";
+    case opSubtract: return "-";
+    case opMultiply: return "*";
+    case opDivide: return "/";
+    case opSum: return "sum";
+    case opCount: return "count";
+    case opMin: return "min";
+    case opMax: return "max";
+    case opAvg: return "avg";
+    case opLike: return "like";
+    case opIn: return "in";
+    case opInSelect: return "in-select";
+    case opUpper: return "upper";
+    case opLower: return "lower";
+    case opBetween: return "between";
+    case opNotBetween: return "not-between";
+    case opNotLike: return "not-like";
+    case opNotIn: return "not-in";
+    case opNotInSelect: return "not-in-select";
+    case opSubstring: return "substring";
+    case opReplace: return "replace";
+    case opPos: return "pos";
+    case opOccurs: return "occurs";
+    case opTrimLeading: return "trim-leading";
+    case opTrimTrailing: return "trim-trailing";
+    case opTrimBoth: return "trim-both";
+    case opCast: return "cast";
+    case opExtractYear: return "year";
+    case opExtractMonth: return "month";
+    case opExtractDay: return "day";
+    case opExtractDayOfWeek: return "dayofweek";
+    case opExtractHour: return "hour";
+    case opExtractMinute: return "minute";
+    case opExtractSecond: return "second";
+    case opIf: return "if";
+    case opAbs: return "abs";
+    case opRound: return "round";
+    default: return "?op";
   }
 }
 
@@ -116,8 +67,7 @@ inline std::string PrintConstant(const TExpToken* n) {
   if (n->IsParameter) return "?";
   char buffer[64];
   switch (n->DataType) {
-    case fldUnknown:
-      return "NULL";
+    case fldUnknown: return "NULL";
     case fldString: {
       if (n->IsNull) return "''";
       std::string text = "'";
@@ -132,21 +82,15 @@ inline std::string PrintConstant(const TExpToken* n) {
       }
       return text + "'";
     }
-    case fldBoolean:
-      return n->GetValue<std::uint16_t>() ? "TRUE" : "FALSE";
-    case fldInteger:
-      return std::to_string(n->GetValue<std::int32_t>());
+    case fldBoolean: return n->GetValue<std::uint16_t>() ? "TRUE" : "FALSE";
+    case fldInteger: return std::to_string(n->GetValue<std::int32_t>());
     case fldFloat:
       std::snprintf(buffer, sizeof buffer, "%.17gf", n->GetValue<double>());
       return buffer;
-    case fldDate:
-      return "date";
-    case fldTime:
-      return "time";
-    case fldTimeStamp:
-      return "timestamp";
-    default:
-      return "type" + std::to_string(n->DataType);
+    case fldDate: return "date";
+    case fldTime: return "time";
+    case fldTimeStamp: return "timestamp";
+    default: return "type" + std::to_string(n->DataType);
   }
 }
 
@@ -170,12 +114,9 @@ inline std::string PrintTree(const TExpToken* n) {
   switch (n->Kind) {
     case etColumn:
       return n->TableName.Empty() ? n->ColumnName.Str() : n->TableName.Str() + "." + n->ColumnName.Str();
-    case etConstant:
-      return PrintConstant(n);
-    case etSubSelect:
-      return "SELECT";
-    default:
-      break;
+    case etConstant: return PrintConstant(n);
+    case etSubSelect: return "SELECT";
+    default: break;
   }
   std::string name = OperatorName(n->Operator);
   bool chained = n->Operator == opIn || n->Operator == opNotIn || n->Operator == opBetween ||
