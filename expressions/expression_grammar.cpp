@@ -243,13 +243,16 @@ TExpToken* TExpressionParser::ParsePredicate(TParseFlags flags) {
     NextToken();
     TExpOperator op = opEqual;
     if (IsKeyword("NOT")) {
-      text += " " + TokenText();
+      text += ' ';
+      text += TokenText();
       op = opNotEqual;
       NextToken();
     }
     if (!IsKeyword("NULL"))
       RaiseError("Unknown or unexpected symbol '" + TokenText() + "'" + " found in " + Context.Str());
-    TExpToken* node = over(etBinary, op, text + " " + TokenText());
+    text += ' ';
+    text += TokenText();
+    TExpToken* node = over(etBinary, op, std::move(text));
     NextToken();
     TExpToken* null = NewNode(etConstant, opNone, "NULL", fldUnknown);
     null->IsNull = true;
