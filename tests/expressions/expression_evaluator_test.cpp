@@ -465,3 +465,29 @@ TEST_F(SubSelectTest, CheckingTheSubSelect) {
 
 }  // namespace
 }  // namespace vellum
+
+namespace vellum {
+namespace {
+
+// The longest operator chain a text may hold is checked and evaluated without running
+// out of stack; a longer one is refused at parse time.
+TEST_F(EvaluatorTest, LongOperatorChainsStayWithinTheStack) {
+  auto chain = [](int terms) {
+    std::string text = "Qty = 0";
+    for (int i = 1; i < terms; ++i) text += " OR Qty = " + std::to_string(i);
+    return text;
+  };
+  std::string longest = chain(TExpressionParser::kMaxChainLinks + 1);
+  TExpTreeHolder tree(harness->Check(longest));
+  for (const TFakeRow& row : table->Rows) harness->Passes(tree.Get(), row);
+  try {
+    harness->Check(chain(TExpressionParser::kMaxChainLinks + 2));
+    FAIL() << "no exception";
+  } catch (const EVellumEngineError& e) {
+    EXPECT_EQ(e.GetErrorEntry(0).ErrorCode, kErrFilter);
+    EXPECT_NE(e.Message().find("Expression nested too deeply in filter expression"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vellum
