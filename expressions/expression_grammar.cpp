@@ -112,6 +112,10 @@ void TExpressionParser::Chain(TExpToken* first, TExpTreeHolder& second, std::str
   first->Right = second.Release();
 }
 
+void TExpressionParser::CountChainLink() {
+  if (++chainLinks_ > kMaxChainLinks) RaiseInContext("Expression nested too deeply in ");
+}
+
 TExpToken* TExpressionParser::NewNode(TExpTokenKind kind, TExpOperator op, std::string text,
                                       TEngineFieldType dataType) {
   TExpToken* node = GetExpToken();
@@ -125,6 +129,7 @@ TExpToken* TExpressionParser::NewNode(TExpTokenKind kind, TExpOperator op, std::
 TExpToken* TExpressionParser::ParseExpression(TParseFlags flags) {
   TExpTreeHolder left(ParseAnd(flags));
   while (IsKeyword("OR")) {
+    CountChainLink();
     TExpTreeHolder node(NewNode(etBinary, opOr, TokenText(), fldBoolean));
     node->Left = left.Release();
     NextToken();
@@ -137,6 +142,7 @@ TExpToken* TExpressionParser::ParseExpression(TParseFlags flags) {
 TExpToken* TExpressionParser::ParseAnd(TParseFlags flags) {
   TExpTreeHolder left(ParseNot(flags));
   while (IsKeyword("AND")) {
+    CountChainLink();
     TExpTreeHolder node(NewNode(etBinary, opAnd, TokenText(), fldBoolean));
     node->Left = left.Release();
     NextToken();
@@ -313,6 +319,7 @@ TExpToken* TExpressionParser::ParseSum(TParseFlags flags) {
     } else {
       break;
     }
+    CountChainLink();
     TExpTreeHolder node(NewNode(etBinary, op, std::move(text), left->DataType));
     node->Left = left.Release();
     NextToken();
@@ -333,6 +340,7 @@ TExpToken* TExpressionParser::ParseTerm(TParseFlags flags) {
     } else {
       break;
     }
+    CountChainLink();
     TExpTreeHolder node(NewNode(etBinary, op, TokenText(), left->DataType));
     node->Left = left.Release();
     NextToken();

@@ -22,6 +22,7 @@ void TExpressionParser::SetText(std::string_view text) {
   TextCopy = static_cast<char*>(EngineAlloc(size));
   if (!text.empty()) std::memcpy(TextCopy, text.data(), text.size());
   TextSize = size;
+  chainLinks_ = 0;
   Current = TextCopy;
   TokenStart = TextCopy;
   TokenEnd = TextCopy;

@@ -45,6 +45,10 @@ class TExpressionParser : public TEngineHeapObject {
   // Parentheses, function arguments and signs may nest this deep; deeper texts are
   // refused instead of exhausting the stack.
   static constexpr int kMaxNesting = 256;
+  // The operator chains of one text may hold this many operators in all: checking and
+  // evaluation walk operator trees recursively, so their depth stays bounded. (IN lists
+  // are walked in loops and are not counted.)
+  static constexpr int kMaxChainLinks = 1024;
 
   explicit TExpressionParser(TExpressionParserOwner* owner = nullptr) : Owner(owner) {}
   ~TExpressionParser() { FreeText(); }
@@ -117,6 +121,8 @@ class TExpressionParser : public TEngineHeapObject {
   // arguments) is refused with the message, as it can never be valid there.
   void Chain(TExpToken* first, TExpTreeHolder& second, std::string_view message);
 
+  // Counts one more operator of the text; too many are refused.
+  void CountChainLink();
   TExpToken* NewNode(TExpTokenKind kind, TExpOperator op, std::string text, TEngineFieldType dataType);
   TExpToken* ParseInPredicate(TExpToken* node, TParseFlags flags, bool negated);
   TExpToken* ParseAggregate(TExpOperator op, TParseFlags flags);
@@ -131,6 +137,7 @@ class TExpressionParser : public TEngineHeapObject {
   TExpToken* ParseAllColumns(TParseFlags flags);
 
   int nesting_ = 0;
+  int chainLinks_ = 0;  // since SetText
 };
 
 }  // namespace vellum

@@ -599,8 +599,9 @@ TEST_F(GrammarTest, LongListsAndDeepNesting) {
   for (const TExpToken* e = tree->Right; e; e = e->Right) ++count;
   EXPECT_EQ(count, 20000);
   std::string sum = "a";
-  for (int i = 0; i < 20000; ++i) sum += " + a";
+  for (int i = 0; i < TExpressionParser::kMaxChainLinks; ++i) sum += " + a";
   ParseOnly(sum);
+  EXPECT_EQ(Error(sum + " + a"), "Expression nested too deeply in filter expression");
   std::string nested = std::string(200, '(') + "a" + std::string(200, ')');
   EXPECT_EQ(Parse(nested), "a");
   std::string deep = std::string(100000, '(') + "a";
