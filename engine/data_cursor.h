@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/engine_field_desc.h"
+#include "engine/index_key.h"
 #include "engine/index_layout.h"
 #include "engine/index_links.h"
 #include "support/char_maps.h"
@@ -234,6 +235,8 @@ class TDataCursor : public TIndexCursor {
   void GetIndexDesc(std::uint8_t index, TEngineIndexDesc& desc) const;
   void IncActiveCount();
   void DecActiveCount();
+  // The current index's key order, loaded with its descriptor copies.
+  const TKeyLayout& KeyLayout() const { return keyLayout_; }
 
   // ---- Navigation, key search, ranges and the view (cursor_navigation.cpp) ----------
   void First();
@@ -450,6 +453,10 @@ class TDataCursor : public TIndexCursor {
   std::int32_t KeyPrefixLength(std::int32_t fieldCount) const;
   std::int32_t CountKeysBelow(const std::uint8_t* key);
   std::int32_t CountKeysNotAbove(const std::uint8_t* key);
+  // Index helpers (cursor_index_keys.cpp): makes a found index current and re-finds
+  // the current record in it; removes a new index that could not be filled.
+  void TakeIndex(std::uint8_t index, std::string_view name);
+  void RemoveNewIndex(std::uint8_t index, std::uint8_t previous);
 
   // Fields in the order of the data model.
   TDataDirectory* directory_;
@@ -480,6 +487,7 @@ class TDataCursor : public TIndexCursor {
   std::uint8_t descending_ = 0;
   std::uint8_t unique_ = 0;
   std::uint8_t caseInsensitive_ = 0;
+  TKeyLayout keyLayout_;
   bool eof_ = false;
   bool bof_ = false;
   std::int32_t rangeFirst_ = 0;
