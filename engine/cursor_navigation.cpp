@@ -286,6 +286,7 @@ struct TIndexState {
   std::uint16_t KeyLength;
   std::uint8_t FieldCount, Compression, Descending, Unique, CaseInsensitive;
   bool UseView;
+  TKeyLayout Layout;
 };
 
 }  // namespace
@@ -328,20 +329,16 @@ bool TDataCursor::PriorLeaf(TPage*& page) {
 
 std::int32_t TDataCursor::KeyFieldLayout(std::int32_t* offsets, std::uint8_t* sizes, std::uint8_t* types,
                                         std::uint8_t* descending) const {
-  TEngineIndexDesc desc;
-  table_->GetIndexDesc(CurrentIndex(), desc);
-  std::int32_t n = 0, pos = 0;
-  for (std::int32_t i = 0; i < kMaxIndexFields && desc.FieldNumbers[i] != 0; ++i) {
-    std::uint8_t type = 0, size = 0;
-    if (!table_->FindKeyField(desc.FieldNumbers[i], type, size)) break;
-    offsets[n] = pos;
-    sizes[n] = size;
-    types[n] = type;
-    descending[n] = desc.FieldDescending[i];
-    pos += size + 1;
-    ++n;
+  std::int32_t pos = 0;
+  for (std::int32_t i = 0; i < keyLayout_.FieldCount; ++i) {
+    const TKeyField& field = keyLayout_.Fields[i];
+    offsets[i] = pos;
+    sizes[i] = field.StoredSize;
+    types[i] = field.DataType;
+    descending[i] = field.Descending ? 1 : 0;
+    pos += field.StoredSize + 1;
   }
-  return n;
+  return keyLayout_.FieldCount;
 }
 
 std::int32_t TDataCursor::KeyPrefixLength(std::int32_t fieldCount) const {
@@ -355,10 +352,7 @@ std::int32_t TDataCursor::KeyPrefixLength(std::int32_t fieldCount) const {
 
 bool TDataCursor::FirstFieldReversed() const {
   if (descending_ != 0) return true;
-  if (languageId_ == 0) return false;
-  TEngineIndexDesc desc;
-  table_->GetIndexDesc(CurrentIndex(), desc);
-  return desc.FieldDescending[0] != 0;
+  return languageId_ != 0 && keyLayout_.FieldCount > 0 && keyLayout_.Fields[0].Descending;
 }
 
 namespace {
@@ -1083,7 +1077,7 @@ void TDataCursor::BuildFilterBitmaps() {
     // The deleted slots are one key range of the index of record slots.
     activeBitmap_->SetRecordCount(count);
     TIndexState saved{indexNumber_, indexName_, keyLength_, keyFieldCount_, compression_, descending_,
-                      unique_, caseInsensitive_, useView_};
+                      unique_, caseInsensitive_, useView_, keyLayout_};
     struct TRestore {
       TDataCursor& c;
       TIndexState& s;
@@ -1097,6 +1091,7 @@ void TDataCursor::BuildFilterBitmaps() {
         c.unique_ = s.Unique;
         c.caseInsensitive_ = s.CaseInsensitive;
         c.useView_ = s.UseView;
+        c.keyLayout_ = s.Layout;
       }
     } restore{*this, saved};
     SetIndex(kSysDeletedIndex);

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/engine_field_desc.h"
+#include "engine/index_key.h"
 #include "engine/index_layout.h"
 #include "engine/index_links.h"
 #include "support/char_maps.h"
@@ -235,6 +236,8 @@ class TDataCursor : public TIndexCursor {
   void GetIndexDesc(std::uint8_t index, TEngineIndexDesc& desc) const;
   void IncActiveCount();
   void DecActiveCount();
+  // The current index's key order, loaded with its descriptor copies.
+  const TKeyLayout& KeyLayout() const { return keyLayout_; }
 
   // ---- Navigation, key search, ranges and the view (cursor_navigation.cpp) ----------
   void First();
@@ -464,6 +467,10 @@ class TDataCursor : public TIndexCursor {
   // Sets the record of every key from low to high of the current index.
   void MarkRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap);
   void UpdateViewBit(std::int32_t recordNumber);
+  // Index helpers (cursor_index_keys.cpp): makes a found index current and re-finds
+  // the current record in it; removes a new index that could not be filled.
+  void TakeIndex(std::uint8_t index, std::string_view name);
+  void RemoveNewIndex(std::uint8_t index, std::uint8_t previous);
 
   // Fields in the order of the data model.
   TDataDirectory* directory_;
@@ -494,6 +501,7 @@ class TDataCursor : public TIndexCursor {
   std::uint8_t descending_ = 0;
   std::uint8_t unique_ = 0;
   std::uint8_t caseInsensitive_ = 0;
+  TKeyLayout keyLayout_;
   bool eof_ = false;
   bool bof_ = false;
   std::int32_t rangeFirst_ = 0;
