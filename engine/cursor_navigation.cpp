@@ -445,6 +445,9 @@ std::int32_t TDataCursor::GetRecordNumber() const {
 
 std::int32_t TDataCursor::GetRecordCount() const {
   if (IsPhysicalOrder() || useView_) return viewCount_;
+  // Without a range the count is the table's, also after changes that did not
+  // re-position this cursor.
+  if (!rangeActive_) return std::max(0, GetTableRecordCount());
   if (rangeFirst_ <= 0 || rangeLast_ <= 0) return 0;
   return std::max(0, rangeLast_ - rangeFirst_ + 1);
 }
@@ -691,7 +694,8 @@ void TDataCursor::GotoPosition(std::int32_t n) {
         return;
       }
     }
-    const std::int32_t target = std::min(rangeFirst_ + n - 1, rangeLast_);
+    const std::int32_t last = rangeActive_ ? rangeLast_ : GetTableRecordCount();
+    const std::int32_t target = std::min(rangeFirst_ + n - 1, last);
     TCursorWalk walk(*this);
     if (!walk.ToOrdinal(target)) {
       SetEmpty();
