@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/engine_field_desc.h"
+#include "engine/index_key.h"
 #include "engine/index_layout.h"
 #include "engine/index_links.h"
 #include "support/char_maps.h"
@@ -28,6 +29,7 @@ namespace vellum {
 
 class TBlobBuffer;
 class TBlock;
+class TCursorWalk;
 class TDataDirectory;
 class TDataTable;
 class TExpressionParser;
@@ -234,6 +236,8 @@ class TDataCursor : public TIndexCursor {
   void GetIndexDesc(std::uint8_t index, TEngineIndexDesc& desc) const;
   void IncActiveCount();
   void DecActiveCount();
+  // The current index's key order, loaded with its descriptor copies.
+  const TKeyLayout& KeyLayout() const { return keyLayout_; }
 
   // ---- Navigation, key search, ranges and the view (cursor_navigation.cpp) ----------
   void First();
@@ -434,6 +438,8 @@ class TDataCursor : public TIndexCursor {
   bool HasAutoIncField() const { return hasAutoIncField_; }
 
  private:
+  friend class TCursorWalk;
+
   [[noreturn]] void Fail(TEngineErrorCode code) const;
   // Raised for a negative result of the directory, with the table name.
   void CheckDirectoryResult(std::int32_t result) const;
@@ -443,13 +449,28 @@ class TDataCursor : public TIndexCursor {
   // Takes a bookmark; recomputes the view and goes back to it (flags kept, no check).
   void RecomputeViewAndReturn(const std::uint8_t* bookmark);
   // Navigation helpers (cursor_navigation.cpp).
+  // The walk's page and entry become the current page and entry.
   void TakeEntry(TPage* page, std::int32_t ordinal);
+  // The record of the page's working entry is in the view.
   bool EntryVisible(const TPage* page) const;
+  // From the walk's entry on (or back) to the first entry inside the range whose record
+  // is visible; false when none is.
+  bool WalkToVisible(TCursorWalk& walk, bool forward);
   void BuildBoundKey(const std::uint8_t* data, std::int32_t count, bool areKeys, bool high, std::uint8_t* out);
   bool FirstFieldReversed() const;
+  // Offsets, stored sizes, types and descending flags of the current index's key
+  // fields; the number of fields.
+  std::int32_t KeyFieldLayout(std::int32_t* offsets, std::uint8_t* sizes, std::uint8_t* types,
+                              std::uint8_t* descending) const;
+  // Bytes of the first fieldCount key fields, their not-null flags included.
   std::int32_t KeyPrefixLength(std::int32_t fieldCount) const;
-  std::int32_t CountKeysBelow(const std::uint8_t* key);
-  std::int32_t CountKeysNotAbove(const std::uint8_t* key);
+  // Sets the record of every key from low to high of the current index.
+  void MarkRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap);
+  void UpdateViewBit(std::int32_t recordNumber);
+  // Index helpers (cursor_index_keys.cpp): makes a found index current and re-finds
+  // the current record in it; removes a new index that could not be filled.
+  void TakeIndex(std::uint8_t index, std::string_view name);
+  void RemoveNewIndex(std::uint8_t index, std::uint8_t previous);
 
   // Fields in the order of the data model.
   TDataDirectory* directory_;
@@ -480,6 +501,7 @@ class TDataCursor : public TIndexCursor {
   std::uint8_t descending_ = 0;
   std::uint8_t unique_ = 0;
   std::uint8_t caseInsensitive_ = 0;
+  TKeyLayout keyLayout_;
   bool eof_ = false;
   bool bof_ = false;
   std::int32_t rangeFirst_ = 0;
@@ -511,9 +533,6 @@ class TDataCursor : public TIndexCursor {
   // The undo list of the record operation in progress (cursor_records.cpp); nullptr
   // outside one.
   TRecordUndo* undo_ = nullptr;
-  // The reader byte taken by CheckChanged or a file's change check, given back by
-  // EndRead.
-  bool readerHeld_ = false;
 };
 
 }  // namespace vellum
