@@ -473,9 +473,6 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   std::exception_ptr failure;
   try {
     SetIndex(remembered);
-    // The cursor's bitmaps cover the new record.
-    for (TRecordsBitmap* bitmap : {viewBitmap_, rangeBitmap_, activeBitmap_})
-      if (bitmap && bitmap->RecordCount() < n) bitmap->SetRecordCount(n);
     if (reposition) {
       AfterRecordChange(n, CurrentImage());
       Resync();
