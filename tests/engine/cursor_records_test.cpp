@@ -9,6 +9,7 @@
 
 #include "cursor_test_support.h"
 #include "engine/data_table.h"
+#include "engine/record.h"
 #include "support/file_test_support.h"
 
 namespace vellum::testing {
@@ -288,6 +289,155 @@ TEST_F(CursorRecordsTest, ARecordChangedSinceItWasReadIsNotLocked) {
   ASSERT_EQ(first.GetCurrentRecord(image.data(), true), 0);
   first.UnlockRecord(0);
 }
+
+
+// How a change that fails part-way is left: an exclusive table and one in a transaction
+// undo the operation's own changes in the caches, a shared one drops its caches.
+enum class TMode { Exclusive, SharedInTransaction, Shared };
+
+class CursorUndoTest : public CursorRecordsTest, public ::testing::WithParamInterface<TMode> {
+ protected:
+  void SetUp() override {
+    CursorRecordsTest::SetUp();
+    TTableBuilder b;
+    a_ = b.Field("a", kFieldTypeInteger);
+    s_ = b.Field("b", kFieldTypeString, 10);
+    b.Primary({a_});
+    b.Secondary("byName", {s_});
+    Create(b);
+    cursor_ = &Open("T", GetParam() == TMode::Exclusive);
+    for (std::int32_t a : {1, 2, 3}) Insert(*cursor_, a, "n" + std::to_string(a));
+    if (GetParam() == TMode::SharedInTransaction) directory_->StartTransaction();
+  }
+  void TearDown() override {
+    if (directory_->InTransaction()) directory_->Commit(true);
+    CursorRecordsTest::TearDown();
+  }
+  bool HasKey(std::int32_t a) {
+    Bytes key = Blank(*cursor_);
+    PutInt(*cursor_, key, a_, a);
+    return cursor_->FindKey(key.data(), false, 1, 0, false, nullptr);
+  }
+  std::vector<std::string> Names() {
+    cursor_->SwitchIndexByName("byName");
+    std::vector<std::string> names;
+    cursor_->First();
+    Bytes image(cursor_->GetRecordSize());
+    while (cursor_->GetNextRecord(image.data()) == 0) names.push_back(GetText(*cursor_, image, s_));
+    cursor_->SwitchIndex(0);
+    return names;
+  }
+  // Takes the record's key out of the secondary index behind the cursor's back.
+  void DropNameKey(std::int32_t a) {
+    ASSERT_TRUE(HasKey(a));
+    Bytes image = Current(*cursor_);
+    std::uint8_t key[kMaxKeySize] = {};
+    cursor_->SetIndex(1);
+    cursor_->BuildKey(image.data(), key);
+    cursor_->DeleteKey(key);
+    cursor_->SetIndex(0);
+  }
+  TDataTable& Table() { return *cursor_->Table(); }
+  bool Shared() const { return GetParam() == TMode::Shared; }
+
+  TDataCursor* cursor_ = nullptr;
+};
+
+TEST_P(CursorUndoTest, AFailedInsertLeavesKeysCountersAndSlotsAsTheyWere) {
+  TDataCursor& c = *cursor_;
+  ASSERT_TRUE(HasKey(2));
+  Bytes image = Current(c);
+  c.DeleteRecord(image.data(), true);
+  // The deleted slot 2 heads the chain; make its cached image look active, so that
+  // taking it for the next insert fails after that insert's keys went in.
+  TRecord* slot = nullptr;
+  ASSERT_TRUE(Table().GetRecord(nullptr, 2, false, false, kReadForward, slot));
+  slot->SetStatus(kRecordActive);
+  Table().ReleaseRecord(slot);
+  const TDataFile::TSlotCounters before = Table().DataFile().SlotCounters();
+
+  Bytes fresh = Blank(c);
+  PutInt(c, fresh, a_, 4);
+  PutText(c, fresh, s_, "n4");
+  EXPECT_EQ(RaisedCode([&] { c.InsertRecord(fresh.data(), true); }), kErrRecordsCorrupt);
+
+  const TDataFile::TSlotCounters after = Table().DataFile().SlotCounters();
+  EXPECT_EQ(after.NextRecord, before.NextRecord);
+  EXPECT_EQ(after.DeletedHead, before.DeletedHead);
+  EXPECT_EQ(after.LastAutoIncrement, before.LastAutoIncrement);
+  EXPECT_EQ(c.GetTableRecordCount(), 2);
+  EXPECT_FALSE(HasKey(4));
+  EXPECT_EQ(Keys(c), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"n1", "n3"}));
+
+  // Mended (a shared table has read the good slot back from its file), the insert
+  // goes through and reuses the slot.
+  if (!Shared()) {
+    ASSERT_TRUE(Table().GetRecord(nullptr, 2, false, false, kReadForward, slot));
+    slot->SetStatus(kRecordDeleted);
+    Table().ReleaseRecord(slot);
+  }
+  c.InsertRecord(fresh.data(), true);
+  EXPECT_EQ(c.GetPhysicalRecordCount(), 3);
+  EXPECT_EQ(Keys(c), (std::vector<std::int32_t>{1, 3, 4}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"n1", "n3", "n4"}));
+}
+
+TEST_P(CursorUndoTest, AFailedModifyPutsBackTheKeysItReplaced) {
+  TDataCursor& c = *cursor_;
+  DropNameKey(2);
+  ASSERT_TRUE(HasKey(2));
+  Bytes image = Current(c);
+  ASSERT_EQ(c.GetCurrentRecord(image.data(), true), 0);
+  const std::int32_t locked = c.GetCurrentRecordNo();
+  PutInt(c, image, a_, 20);
+  PutText(c, image, s_, "n20");
+  // The primary key is replaced first; the secondary one is missing: 8965.
+  EXPECT_EQ(RaisedCode([&] { c.ModifyRecord(image.data(), true, true); }), kErrIndexCorrupt);
+  EXPECT_TRUE(HasKey(2));
+  EXPECT_FALSE(HasKey(20));
+  EXPECT_EQ(GetText(c, Current(c), s_), "n2");
+  EXPECT_EQ(Keys(c), (std::vector<std::int32_t>{1, 2, 3}));
+  // The record stays locked for the caller, who may try again or give up.
+  c.UnlockRecord(locked);
+  if (Shared()) {
+    // The dropped caches held the damage: the record changes now.
+    ASSERT_TRUE(HasKey(2));
+    image = Current(c);
+    ASSERT_EQ(c.GetCurrentRecord(image.data(), true), 0);
+    PutInt(c, image, a_, 20);
+    PutText(c, image, s_, "n20");
+    c.ModifyRecord(image.data(), true, true);
+    EXPECT_EQ(Keys(c), (std::vector<std::int32_t>{1, 3, 20}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"n1", "n20", "n3"}));
+  }
+}
+
+TEST_P(CursorUndoTest, AFailedDeleteLeavesTheRecordInEveryIndex) {
+  TDataCursor& c = *cursor_;
+  DropNameKey(3);
+  ASSERT_TRUE(HasKey(3));
+  Bytes image = Current(c);
+  EXPECT_EQ(RaisedCode([&] { c.DeleteRecord(image.data(), true); }), kErrIndexCorrupt);
+  EXPECT_EQ(c.GetTableRecordCount(), 3);
+  EXPECT_TRUE(HasKey(3));
+  EXPECT_EQ(Keys(c), (std::vector<std::int32_t>{1, 2, 3}));
+  // Not left locked.
+  ASSERT_TRUE(HasKey(3));
+  image = Current(c);
+  ASSERT_EQ(c.GetCurrentRecord(image.data(), true), 0);
+  c.UnlockRecord(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CursorUndoTest,
+                         ::testing::Values(TMode::Exclusive, TMode::SharedInTransaction, TMode::Shared),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case TMode::Exclusive: return std::string("Exclusive");
+                             case TMode::SharedInTransaction: return std::string("SharedInTransaction");
+                             default: return std::string("Shared");
+                           }
+                         });
 
 }  // namespace
 }  // namespace vellum::testing
