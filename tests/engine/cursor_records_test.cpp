@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor_test_support.h"
+#include "cursor_record_support.h"
 #include "engine/data_table.h"
 #include "engine/record.h"
 #include "support/file_test_support.h"
@@ -21,7 +21,7 @@ Bytes Slice(const std::string& file, std::size_t offset, std::size_t count) {
                file.begin() + static_cast<std::ptrdiff_t>(offset + count));
 }
 
-class CursorRecordsTest : public CursorTest {
+class CursorRecordsTest : public RecordCursorTest {
  protected:
   // a INTEGER, b CHAR(10), primary key a.
   void CreateSmall(const std::string& name = "T") {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the cursor tests: tables created from a builder in the test's directory,
-// cursors opened on them, and record images filled and read field by field.
+// Shared by the cursor tests: a table of an integer key and a string, created through a
+// cursor, with record images built and read by hand from the field offsets.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,11 @@
 
 namespace vellum::testing {
 
-using Bytes = std::vector<std::uint8_t>;
+// One row of the test table: a INTEGER (primary key), b CHAR(10).
+struct TRow {
+  std::int32_t A = 0;
+  std::string B;
+};
 
 class CursorTest : public EngineTest {
  protected:
@@ -25,69 +29,76 @@ class CursorTest : public EngineTest {
     EngineTest::TearDown();
   }
 
-  // Creates the table (which leaves no cursor open).
-  void Create(TTableBuilder& builder, const std::string& name = "T") {
+  // a INTEGER primary key, b CHAR(10) with a secondary index "BY_B" (not unique) and a
+  // descending one "B_DESC".
+  void CreateTable(const std::string& name, std::uint16_t language = 0, bool withIndexes = true) {
+    TTableBuilder b;
+    std::uint16_t a = b.Field("A", kFieldTypeInteger);
+    std::uint16_t s = b.Field("B", kFieldTypeString, 10);
+    b.Primary({a});
+    if (withIndexes) {
+      b.Secondary("BY_B", {s});
+      b.Secondary("B_DESC", {s}).Descending = 1;
+    }
+    b.Header().LanguageID = language;
     TDataCursor creator(directory_);
     creator.SetTableName(name);
     creator.SetExclusive(true);
-    creator.CreateTable(builder.Definition());
+    creator.CreateTable(b.Definition());
   }
 
-  TDataCursor& Open(const std::string& name = "T", bool exclusive = false) {
-    cursors_.push_back(std::make_unique<TDataCursor>(directory_));
-    TDataCursor& cursor = *cursors_.back();
-    cursor.SetTableName(name);
-    cursor.SetExclusive(exclusive);
-    cursor.Open();
-    return cursor;
+  TDataCursor& OpenCursor(const std::string& name, bool exclusive = false, bool querySource = false) {
+    auto cursor = std::make_unique<TDataCursor>(directory_);
+    cursor->SetTableName(name);
+    cursor->SetExclusive(exclusive);
+    cursor->SetQuerySource(querySource);
+    cursor->Open();
+    cursors_.push_back(std::move(cursor));
+    return *cursors_.back();
   }
-  void CloseAll() { cursors_.clear(); }
 
-  static Bytes Blank(TDataCursor& cursor) {
-    Bytes image(cursor.GetRecordSize(), 0);
-    cursor.InitRecord(image.data());
+  static std::vector<std::uint8_t> Image(TDataCursor& c, const TRow& row) {
+    std::vector<std::uint8_t> image(c.GetRecordSize(), 0);
+    const TEngineFieldDesc* a = c.FieldDescAt(1);
+    const TEngineFieldDesc* b = c.FieldDescAt(2);
+    image[a->Offset] = 1;
+    file_integers::PutI32(image.data() + a->Offset + 1, row.A);
+    if (!row.B.empty()) {
+      image[b->Offset] = 1;
+      std::memcpy(image.data() + b->Offset + 1, row.B.data(), row.B.size());
+    }
     return image;
   }
-  static void PutInt(TDataCursor& cursor, Bytes& image, std::uint16_t field, std::int32_t value) {
-    std::uint8_t v[4];
-    file_integers::PutI32(v, value);
-    cursor.PutField(field, image.data(), false, v);
+
+  static TRow RowOf(TDataCursor& c, const std::uint8_t* image) {
+    const TEngineFieldDesc* a = c.FieldDescAt(1);
+    const TEngineFieldDesc* b = c.FieldDescAt(2);
+    TRow row;
+    row.A = file_integers::GetI32(image + a->Offset + 1);
+    row.B = reinterpret_cast<const char*>(image + b->Offset + 1);
+    return row;
   }
-  static void PutText(TDataCursor& cursor, Bytes& image, std::uint16_t field, const std::string& text) {
-    std::uint8_t v[kFieldValueSize + 1] = {};
-    std::memcpy(v, text.data(), std::min<std::size_t>(text.size(), kFieldValueSize));
-    cursor.PutField(field, image.data(), false, v);
-  }
-  static void PutNull(TDataCursor& cursor, Bytes& image, std::uint16_t field) {
-    cursor.PutField(field, image.data(), false, nullptr);
-  }
-  static std::int32_t GetInt(TDataCursor& cursor, const Bytes& image, std::uint16_t field, bool* isNull = nullptr) {
-    std::uint8_t v[kFieldValueSize + 1] = {};
-    bool null = false;
-    cursor.GetField(field, image.data(), null, v);
-    if (isNull) *isNull = null;
-    return file_integers::GetI32(v);
-  }
-  static std::string GetText(TDataCursor& cursor, const Bytes& image, std::uint16_t field,
-                             bool* isNull = nullptr) {
-    std::uint8_t v[kFieldValueSize + 1] = {};
-    bool null = false;
-    cursor.GetField(field, image.data(), null, v);
-    if (isNull) *isNull = null;
-    return std::string(reinterpret_cast<const char*>(v));
-  }
-  static bool IsNull(TDataCursor& cursor, const Bytes& image, std::uint16_t field) {
-    bool null = false;
-    cursor.GetField(field, image.data(), null, nullptr);
-    return null;
+  static TRow Current(TDataCursor& c) { return RowOf(c, c.CurrentImage()); }
+
+  static void Insert(TDataCursor& c, const TRow& row, bool reposition = true) {
+    std::vector<std::uint8_t> image = Image(c, row);
+    c.InsertRecord(image.data(), reposition);
   }
 
-  // The current record, or an empty image with the code.
-  static Bytes Current(TDataCursor& cursor, TEngineErrorCode* code = nullptr) {
-    Bytes image(cursor.GetRecordSize(), 0);
-    TEngineErrorCode got = cursor.GetCurrentRecord(image.data(), false);
-    if (code) *code = got;
-    return image;
+  // The a values from the first record on, as GetNextRecord reads them.
+  static std::vector<std::int32_t> Scan(TDataCursor& c) {
+    std::vector<std::int32_t> values;
+    c.First();
+    std::vector<std::uint8_t> image(c.GetRecordSize());
+    while (c.GetNextRecord(image.data()) == 0) values.push_back(RowOf(c, image.data()).A);
+    return values;
+  }
+  static std::vector<std::int32_t> ScanBackward(TDataCursor& c) {
+    std::vector<std::int32_t> values;
+    c.Last();
+    std::vector<std::uint8_t> image(c.GetRecordSize());
+    while (c.GetPriorRecord(image.data()) == 0) values.push_back(RowOf(c, image.data()).A);
+    return values;
   }
 
   std::vector<std::unique_ptr<TDataCursor>> cursors_;
