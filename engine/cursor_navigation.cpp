@@ -297,6 +297,8 @@ struct TIndexState {
 void TDataCursor::TakeEntry(TPage* page, std::int32_t ordinal) {
   page_->Assign(*page);
   page_->Modified = false;
+  pageGeneration_ = table_->IndexFile().PageGeneration();
+  pageIndex_ = indexNumber_;
   position_ = ordinal;
   recordNumber_ = page->PointerAt(page->ReadPosition);
 }
@@ -580,6 +582,7 @@ void TDataCursor::Skip(std::int32_t n) {
     }
     return;
   }
+  if (SkipInPage(n)) return;
   RunStartingOver([&] {
     if (GetRecordCount() == 0) {
       SetEmpty();
@@ -639,6 +642,24 @@ void TDataCursor::Skip(std::int32_t n) {
     TakeEntry(walk.Page(), walk.Ordinal);
     bof_ = eof_ = false;
   });
+}
+
+bool TDataCursor::SkipInPage(std::int32_t n) {
+  if (useView_ || page_->PageOffset == 0 || pageIndex_ != indexNumber_ ||
+      pageGeneration_ != table_->IndexFile().PageGeneration())
+    return false;
+  const std::int32_t target = page_->ReadPosition + n;
+  if (target < 1 || target > page_->EntryCount() || !page_->IsLeaf()) return false;
+  // Keys rise along the page: inside the range at the target means inside all the way.
+  const std::uint8_t* key = page_->KeyAt(target);
+  if (rangeActive_ && (CompareKeys(key, rangeLowKey_, keyLength_) < 0 ||
+                       CompareKeys(key, rangeHighKey_, keyLength_) > 0))
+    return false;
+  page_->ReadPosition = static_cast<std::uint16_t>(target);
+  position_ += n;
+  recordNumber_ = page_->PointerAt(target);
+  bof_ = eof_ = false;
+  return true;
 }
 
 void TDataCursor::GotoPosition(std::int32_t n) {
