@@ -141,6 +141,7 @@ TRecordUndoScope::TRecordUndoScope() {
   } else {
     undo_ = spares.Lists.back().release();
     spares.Lists.pop_back();
+    undo_->Forget();
   }
 }
 

@@ -28,6 +28,14 @@ class TRecordUndo {
 
   // Forgets what an earlier operation noted; saves the counters of the table.
   void Begin(TDataTable& table);
+  // Forgets what an earlier operation noted, so that a failure before Begin reverses
+  // nothing of that operation.
+  void Forget() {
+    changed_ = false;
+    entries_.clear();
+    data_.clear();
+    blobStates_.clear();
+  }
   bool HasChanges() const { return changed_; }
   // Something beyond keys and slots changed (the counters are compared at undo).
   void MarkChanged() { changed_ = true; }
