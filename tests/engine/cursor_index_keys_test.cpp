@@ -102,7 +102,9 @@ class TCursorHarness {
     EXPECT_EQ(c_.GetBlobSize(kMemo, image.data(), false, length), 0);
     text.resize(static_cast<std::size_t>(length));
     std::int32_t read = 0;
-    if (length > 0) EXPECT_EQ(c_.ReadBlob(kMemo, image.data(), false, 0, text.data(), length, read), 0);
+    if (length > 0) {
+      EXPECT_EQ(c_.ReadBlob(kMemo, image.data(), false, 0, text.data(), length, read), 0);
+    }
     EXPECT_EQ(c_.FreeBlob(kMemo, image.data(), 1, false), 0);
     return text;
   }
@@ -124,7 +126,9 @@ class TCursorHarness {
   }
   bool FindId(std::int32_t id) {
     c_.SwitchIndex(kPrimary);
-    Bytes image = Image({id});
+    TModelRow row;
+    row.Id = id;
+    Bytes image = Image(row);
     return c_.FindKey(image.data(), false, 1, 0, false, nullptr);
   }
 
@@ -334,7 +338,9 @@ TEST_P(CursorIndexKeysTest, MaintenanceMatchesTheModel) {
         ASSERT_EQ(got.Name, expected[i].Name);
         ASSERT_EQ(got.Code, expected[i].Code);
         ASSERT_EQ(got.Title, expected[i].Title);
-        if (index == kPrimary) ASSERT_EQ(got.Memo, expected[i].Memo) << got.Id;
+        if (index == kPrimary) {
+          ASSERT_EQ(got.Memo, expected[i].Memo) << got.Id;
+        }
       }
       ASSERT_EQ(i, expected.size());
 
