@@ -30,6 +30,14 @@ class TRecordUndo {
   void Reset();
   // Reset, and the counters of the table saved.
   void Begin(TDataTable& table);
+  // Forgets what an earlier operation noted, so that a failure before Begin reverses
+  // nothing of that operation.
+  void Forget() {
+    changed_ = false;
+    entries_.clear();
+    data_.clear();
+    blobStates_.clear();
+  }
   bool HasChanges() const { return changed_; }
   // Something beyond keys and slots changed (the counters are compared at undo).
   void MarkChanged() { changed_ = true; }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor_test_support.h"
+#include "cursor_record_support.h"
 #include "engine/blob_buffer.h"
 #include "engine/blob_handles.h"
 #include "engine/data_table.h"
@@ -27,7 +27,7 @@ Bytes Slice(const std::string& file, std::size_t offset, std::size_t count) {
                file.begin() + static_cast<std::ptrdiff_t>(offset + count));
 }
 
-class CursorBlobsTest : public CursorTest {
+class CursorBlobsTest : public RecordCursorTest {
  protected:
   // id INTEGER (primary), memo BLOB; blocks of 64 bytes hold 46 data bytes.
   void CreateMemoTable(std::uint16_t blockSize = 64) {

@@ -7,7 +7,7 @@
 
 #include "classlib/core/convert_error.h"
 #include "classlib/core/date_time.h"
-#include "cursor_test_support.h"
+#include "cursor_record_support.h"
 #include "support/bcd_storage.h"
 
 namespace vellum::testing {
@@ -21,15 +21,15 @@ classlib::TTimeStamp FixedClock() {
   return {msecs, day};
 }
 
-class CursorFieldsTest : public CursorTest {
+class CursorFieldsTest : public RecordCursorTest {
  protected:
   void SetUp() override {
-    CursorTest::SetUp();
+    RecordCursorTest::SetUp();
     previousClock_ = classlib::SetClockFunction(&FixedClock);
   }
   void TearDown() override {
     classlib::SetClockFunction(previousClock_);
-    CursorTest::TearDown();
+    RecordCursorTest::TearDown();
   }
   classlib::TClockFunction previousClock_ = nullptr;
 };
