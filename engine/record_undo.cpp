@@ -145,7 +145,6 @@ TRecordUndoScope::TRecordUndoScope() {
   } else {
     undo_ = spares.Lists.back().release();
     spares.Lists.pop_back();
-    undo_->Forget();
   }
   undo_->Reset();
 }

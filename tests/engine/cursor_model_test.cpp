@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cursor_test_support.h"
+#include "cursor_record_support.h"
 #include "engine/data_table.h"
 #include "support/collation.h"
 
@@ -35,10 +35,10 @@ using TModel = std::map<std::int32_t, TRow>;
 
 enum class TMode { Shared, Exclusive, SharedTransaction, ExclusiveTransaction };
 
-class CursorModelTest : public CursorTest, public ::testing::WithParamInterface<TMode> {
+class CursorModelTest : public RecordCursorTest, public ::testing::WithParamInterface<TMode> {
  protected:
   void SetUp() override {
-    CursorTest::SetUp();
+    RecordCursorTest::SetUp();
     TTableBuilder b;
     id_ = b.Field("id", kFieldTypeInteger);
     name_ = b.Field("name", kFieldTypeString, 30);
@@ -60,7 +60,7 @@ class CursorModelTest : public CursorTest, public ::testing::WithParamInterface<
   }
   void TearDown() override {
     if (directory_->InTransaction()) directory_->Commit(true);
-    CursorTest::TearDown();
+    RecordCursorTest::TearDown();
   }
   bool Exclusive() const { return GetParam() == TMode::Exclusive || GetParam() == TMode::ExclusiveTransaction; }
   bool InTransactions() const {

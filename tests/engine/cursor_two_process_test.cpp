@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "cursor_test_support.h"
+#include "cursor_record_support.h"
 #include "support/file_peer_client.h"
 
 namespace vellum::testing {
 namespace {
 
-class CursorTwoProcessTest : public CursorTest {
+class CursorTwoProcessTest : public RecordCursorTest {
  protected:
   CursorTwoProcessTest() : peer_("cursor_peer", VELLUM_CURSOR_PEER) {}
 
   void SetUp() override {
-    CursorTest::SetUp();
+    RecordCursorTest::SetUp();
     TTableBuilder b;
     b.Field("a", kFieldTypeInteger);
     b.Field("b", kFieldTypeString, 10);
