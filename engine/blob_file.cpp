@@ -429,7 +429,7 @@ void TBlobFile::DropBlocks() {
     TBlock* block = cache_.At<TBlock>(i);
     pool_.Push(block);
   }
-  cache_.SetCount(0);
+  cache_.RemoveAll();
   cache_.ResetChain();
 }
 

@@ -615,7 +615,7 @@ void TDataFile::DropCache() {
     TRecord* record = cache_.At<TRecord>(i);
     pool_.Push(record);
   }
-  cache_.SetCount(0);
+  cache_.RemoveAll();
   cache_.ResetChain();
 }
 
