@@ -475,6 +475,9 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
     SetIndex(remembered);
     if (reposition) {
       AfterRecordChange(n, CurrentImage());
+      // The view is not empty any more: the cursor stands on the new record, not at
+      // the ends of an empty view.
+      if (bof_ && eof_) bof_ = eof_ = false;
       Resync();
     }
   } catch (...) {

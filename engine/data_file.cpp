@@ -399,7 +399,6 @@ TDataFile::TSlotCounters TDataFile::SlotCounters() const {
 }
 
 void TDataFile::RestoreSlotCounters(const TSlotCounters& counters) {
-  victimFrontier_ = nullptr;
   for (std::int32_t i = 0; i < cache_.Count; ++i) {
     TRecord* record = cache_.At<TRecord>(i);
     if (record->recordNumber_ >= counters.NextRecord && record->recordNumber_ < header_.NextRecord) {
@@ -458,96 +457,21 @@ void TDataFile::SetHeaderInfo(std::string_view password, std::string_view descri
 // ---------------------------------------------------------------------------------
 // The record cache
 
-std::int32_t TDataFile::FindCached(std::int32_t n, std::int32_t& position) const {
-  std::int32_t low = 0;
-  std::int32_t high = cache_.Count - 1;
-  while (low <= high) {
-    std::int32_t middle = low + (high - low) / 2;
-    std::int32_t number = cache_.At<TRecord>(middle)->recordNumber_;
-    if (number == n) {
-      position = middle;
-      return middle;
-    }
-    if (number < n) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  position = low;
-  return -1;
-}
-
-TRecord* TDataFile::LookUp(std::int32_t n) {
-  TRecord* record = mruHead_;
-  for (int i = 0; i < 4 && record; ++i, record = record->older_)
-    if (record->recordNumber_ == n) return record;
-  std::int32_t position;
-  std::int32_t index = FindCached(n, position);
-  return index >= 0 ? cache_.At<TRecord>(index) : nullptr;
-}
-
-void TDataFile::ChainUnlink(TRecord* record) {
-  if (record == victimFrontier_) victimFrontier_ = record->older_;
-  if (record->newer_) {
-    record->newer_->older_ = record->older_;
-  } else if (mruHead_ == record) {
-    mruHead_ = record->older_;
-  }
-  if (record->older_) {
-    record->older_->newer_ = record->newer_;
-  } else if (mruTail_ == record) {
-    mruTail_ = record->newer_;
-  }
-  record->older_ = nullptr;
-  record->newer_ = nullptr;
-}
-
-void TDataFile::ChainPushFront(TRecord* record) {
-  record->newer_ = nullptr;
-  record->older_ = mruHead_;
-  if (mruHead_) mruHead_->newer_ = record;
-  mruHead_ = record;
-  if (!mruTail_) mruTail_ = record;
-}
-
-void TDataFile::MoveToFront(TRecord* record) {
-  if (mruHead_ == record) return;
-  ChainUnlink(record);
-  ChainPushFront(record);
-}
-
-TRecord* TDataFile::VictimSearchStart() const {
-  // Outside a transaction changes are written back when no victim is found, so the
-  // walk from the tail stays short and keeps the exact order of use.
-  return victimFrontier_ && table_->HoldsTransactionLock() ? victimFrontier_->newer_ : mruTail_;
-}
-
-TRecord* TDataFile::FindVictim() {
-  TRecord* victim = VictimSearchStart();
-  if (victim == mruTail_) victimFrontier_ = nullptr;
-  while (victim && (victim->modified_ || victim->InUse())) {
-    victimFrontier_ = victim;
-    victim = victim->newer_;
-  }
-  return victim;
-}
-
 TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   if (cache_.Count >= cache_.Capacity) {
-    TRecord* victim = FindVictim();
+        TRecord* victim = cache_.OldestFree();
     if (!victim && !table_->HoldsTransactionLock()) {
       FlushRecords();
-      victim = FindVictim();
+      victim = cache_.OldestFree();
     }
     if (victim) {
       std::int32_t at;
-      std::int32_t index = FindCached(victim->recordNumber_, at);
+      std::int32_t index = cache_.Find(victim->recordNumber_, at);
       if (index >= 0) {
         cache_.Delete(index);
         if (index < position) --position;
       }
-      MoveToFront(victim);
+      cache_.MoveToFront(victim);
       victim->SetRecordNumber(n);
       victim->Clear(false);
       return victim;
@@ -558,7 +482,7 @@ TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   }
   TRecord* record = pool_.Pop();
   record->SetRecordNumber(n);
-  ChainPushFront(record);
+  cache_.PushFront(record);
   return record;
 }
 
@@ -578,12 +502,12 @@ bool TDataFile::GetRecord(TCursorLink* cursor, std::int32_t n, bool readAhead, b
       Corrupt(kErrTableFull);
     std::int32_t position;
     TRecord* slot;
-    std::int32_t index = FindCached(n, position);
+    std::int32_t index = cache_.Find(n, position);
     if (index >= 0) {
       // A buffer left over with the number of the new slot starts afresh.
       slot = cache_.At<TRecord>(index);
       if (slot->InUse()) Corrupt(kErrRecordsCorrupt);
-      MoveToFront(slot);
+      cache_.MoveToFront(slot);
       slot->Clear(false);
     } else {
       slot = TakeCacheSlot(n, position);
@@ -596,8 +520,8 @@ bool TDataFile::GetRecord(TCursorLink* cursor, std::int32_t n, bool readAhead, b
     return true;
   }
 
-  if (TRecord* hit = LookUp(n)) {
-    MoveToFront(hit);
+  if (TRecord* hit = cache_.LookUp(n)) {
+    cache_.MoveToFront(hit);
     hit->AddUse();
     record = hit;
     return true;
@@ -616,7 +540,7 @@ bool TDataFile::GetRecord(TCursorLink* cursor, std::int32_t n, bool readAhead, b
   ReadRecords(n, count, direction);
 
   std::int32_t position;
-  std::int32_t index = FindCached(n, position);
+  std::int32_t index = cache_.Find(n, position);
   if (index < 0) Corrupt(kErrRecordsCorrupt);
   record = cache_.At<TRecord>(index);
   record->AddUse();
@@ -641,141 +565,29 @@ void TDataFile::ReadRecords(std::int32_t n, std::int32_t count, std::int32_t dir
   }
   const std::int32_t whole = static_cast<std::int32_t>(std::max<std::int32_t>(got, 0) / r);
 
-  MergeRun(first, whole, forward, readBuffer_);
-}
-
-void TDataFile::MergeRun(std::int32_t first, std::int32_t count, bool forward, std::uint8_t* bytes) {
-  if (count <= 0) return;
-  const std::int64_t r = header_.RecordSize;
-  const std::int32_t last = first + count - 1;
-  auto inRun = [&](std::int32_t number) { return number >= first && number <= last; };
-
-  // The run's records not yet cached.
-  std::int32_t missing = 0;
-  {
+  auto merge = [&](std::int32_t number) {
+    std::uint8_t* bytes = readBuffer_ + (number - first) * r;
     std::int32_t at;
-    std::int32_t index = FindCached(first, at);
-    std::int32_t i = index >= 0 ? index : at;
-    std::int32_t present = 0;
-    for (; i < cache_.Count && cache_.At<TRecord>(i)->recordNumber_ <= last; ++i) ++present;
-    missing = count - present;
-  }
-
-  // Room for them: the least recently used clean buffers outside the run leave the
-  // cache together, so the list is compacted once instead of once per record.
-  constexpr std::int32_t kFewVictims = 4;
-  std::int32_t needed = cache_.Count + missing - cache_.Capacity;
-  if (needed > 0) {
-    auto evict = [&] {
-      std::int32_t evicted = 0;
-      bool extending = true;
-      TRecord* victim = VictimSearchStart();
-      if (victim == mruTail_) victimFrontier_ = nullptr;
-      while (victim && evicted < needed) {
-        TRecord* newer = victim->newer_;
-        if (victim->modified_ || victim->InUse()) {
-          if (extending) victimFrontier_ = victim;
-        } else if (inRun(victim->recordNumber_)) {
-          extending = false;
-        } else if (needed <= kFewVictims) {
-          // A few victims leave the list one by one (a move of the list each).
-          std::int32_t at;
-          std::int32_t index = FindCached(victim->recordNumber_, at);
-          if (index >= 0) cache_.Delete(index);
-          ChainUnlink(victim);
-          victim->recordNumber_ = 0;
-          pool_.Push(victim);
-          ++evicted;
-        } else {
-          victim->recordNumber_ = -1;  // marked; dropped from the list below
-          ChainUnlink(victim);
-          ++evicted;
-        }
-        victim = newer;
-      }
-      if (evicted == 0 || needed <= kFewVictims) return evicted;
-      std::int32_t kept = 0;
-      for (std::int32_t i = 0; i < cache_.Count; ++i) {
-        TRecord* record = cache_.At<TRecord>(i);
-        if (record->recordNumber_ == -1) {
-          record->recordNumber_ = 0;
-          pool_.Push(record);
-        } else {
-          cache_.Put(kept++, record);
-        }
-      }
-      cache_.SetCount(kept);
-      return evicted;
-    };
-    needed -= evict();
-    if (needed > 0 && !table_->HoldsTransactionLock()) {
-      FlushRecords();
-      needed -= evict();
-    }
-    if (needed > 0 && !table_->HoldsTransactionLock()) {
-      // Too few clean buffers for the whole run: the record asked for alone.
-      if (count > 1) {
-        const std::int32_t n = forward ? first : last;
-        MergeRun(n, 1, forward, bytes + (n - first) * r);
-        return;
-      }
-      Corrupt(kErrRecordsCorrupt);
-    }
-    // A transaction keeps every change cached: the cache grows instead.
-    if (needed > 0) cache_.SetCapacity(cache_.Count + missing + kTransactionGrowth);
-  }
-
-  // Record first (forward) or last (backward) is handled last, so that it is the most
-  // recently used; new buffers are collected in ascending order and merged into the
-  // sorted list in one pass.
-  runList_.SetCount(0);
-  if (runList_.Capacity < missing) runList_.SetCapacity(missing);
-  runList_.SetCount(missing);
-  std::int32_t added = 0;
-  auto load = [&](std::int32_t number) {
-    std::uint8_t* stored = bytes + (number - first) * r;
-    std::int32_t at;
-    std::int32_t index = FindCached(number, at);
+    std::int32_t index = cache_.Find(number, at);
     if (index >= 0) {
       TRecord* cached = cache_.At<TRecord>(index);
-      if (!cached->modified_ && !cached->InUse()) cached->LoadImage(stored);
-      MoveToFront(cached);
+      if (!cached->modified_ && !cached->InUse()) cached->LoadImage(bytes);
+      cache_.MoveToFront(cached);
       return;
     }
-    TRecord* slot = pool_.Pop();
-    slot->SetRecordNumber(number);
-    ChainPushFront(slot);
-    slot->LoadImage(stored);
-    // Slots are filled from the top (forward walks down) or from the bottom.
-    runList_.Put(forward ? missing - 1 - added : added, slot);
-    ++added;
+    TRecord* slot = TakeCacheSlot(number, at);
+    cache_.Insert(at, slot);
+    slot->LoadImage(bytes);
   };
+  // Record n is handled last, so that it is the most recently used.
   if (forward) {
-    for (std::int32_t number = last; number >= first; --number) load(number);
+    for (std::int32_t number = first + whole - 1; number >= first; --number) merge(number);
   } else {
-    for (std::int32_t number = first; number <= last; ++number) load(number);
+    for (std::int32_t number = first; number < first + whole; ++number) merge(number);
   }
-  if (added == 0) return;
-
-  // Merge from the end: both lists are sorted by record number.
-  std::int32_t i = cache_.Count - 1;
-  std::int32_t j = added - 1;
-  cache_.SetCount(cache_.Count + added);
-  std::int32_t k = cache_.Count - 1;
-  while (j >= 0) {
-    TRecord* fresh = runList_.At<TRecord>(j);
-    if (i >= 0 && cache_.At<TRecord>(i)->recordNumber_ > fresh->recordNumber_) {
-      cache_.Put(k--, cache_.Get(i--));
-    } else {
-      cache_.Put(k--, fresh);
-      --j;
-    }
-  }
-  runList_.SetCount(0);
 }
 
 bool TDataFile::FlushRecords() {
-  victimFrontier_ = nullptr;
   const std::int64_t r = header_.RecordSize;
   workList_.SetCount(0);
   for (std::int32_t i = 0; i < cache_.Count; ++i) {
@@ -826,21 +638,18 @@ void TDataFile::DropCache() {
     TRecord* record = cache_.At<TRecord>(i);
     pool_.Push(record);
   }
-  cache_.SetCount(0);
-  mruHead_ = nullptr;
-  mruTail_ = nullptr;
-  victimFrontier_ = nullptr;
+  cache_.RemoveAll();
+  cache_.ResetChain();
 }
 
 void TDataFile::TrimCache() {
-  victimFrontier_ = nullptr;
   const std::int32_t limit = CacheLimit();
   // From the highest record number down; a buffer that is modified or in use stays.
   for (std::int32_t i = cache_.Count - 1; i >= 0 && cache_.Count > limit; --i) {
     TRecord* record = cache_.At<TRecord>(i);
     if (record->modified_ || record->InUse()) continue;
     cache_.Delete(i);
-    ChainUnlink(record);
+    cache_.Unlink(record);
     pool_.Push(record);
   }
   cache_.SetCapacity(std::max(limit, cache_.Count));

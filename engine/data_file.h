@@ -13,6 +13,7 @@
 #include "engine/record.h"
 #include "engine/table_links.h"
 #include "support/file_handler.h"
+#include "engine/buffer_cache.h"
 #include "support/system_list.h"
 
 namespace vellum {
@@ -147,7 +148,7 @@ class TDataFile : public TFileHandler {
   std::int32_t CachedCount() const { return cache_.Count; }
   std::int32_t CacheCapacity() const { return cache_.Capacity; }
   TRecord* CachedAt(std::int32_t index) const { return cache_.At<TRecord>(index); }
-  TRecord* MostRecentlyUsed() const { return mruHead_; }
+  TRecord* MostRecentlyUsed() const { return cache_.Head; }
   std::int32_t ReadAheadLimit() const { return readAheadCount_; }
   std::int32_t PooledCount() const { return pool_.Count(); }
   TTableLink* Table() const { return table_; }
@@ -162,20 +163,8 @@ class TDataFile : public TFileHandler {
 
   // The cache: lookup, slots, the most-recently-used chain.
   // Index of record n in the cache list, or -1 with the insertion position.
-  std::int32_t FindCached(std::int32_t n, std::int32_t& position) const;
-  TRecord* LookUp(std::int32_t n);
   TRecord* TakeCacheSlot(std::int32_t n, std::int32_t& position);
-  // The least recently used buffer that is neither modified nor in use; nullptr when
-  // there is none.
-  TRecord* FindVictim();
-  TRecord* VictimSearchStart() const;
-  void ChainUnlink(TRecord* record);
-  void ChainPushFront(TRecord* record);
-  void MoveToFront(TRecord* record);
   void ReadRecords(std::int32_t n, std::int32_t count, std::int32_t direction);
-  // Takes the count records read from first on into the cache, evicting and inserting
-  // them together.
-  void MergeRun(std::int32_t first, std::int32_t count, bool forward, std::uint8_t* bytes);
   void WriteRun(std::int32_t first, std::int32_t last);
   bool ShortReadAllowed() const;
   void FlushIfForced();
@@ -195,16 +184,8 @@ class TDataFile : public TFileHandler {
   // with the current engine version.
   bool definitionsInOldForm_ = false;
   TEngineFieldDesc* fieldDescs_[TDataFileHeader::kMaxFields] = {};
-  TRecord* mruHead_ = nullptr;
-  TRecord* mruTail_ = nullptr;
-  // The buffers from the tail of the chain up to this one were all modified or in use
-  // when last looked at: in a transaction victims are looked for after it, so that a
-  // cache full of changes is not walked again for every new buffer. Write-backs and
-  // drops start the look from the tail again.
-  TRecord* victimFrontier_ = nullptr;
-  TSystemList cache_;
+  TBufferCache<TRecord> cache_;
   TSystemList workList_;
-  TSystemList runList_;
   TRecordStack pool_;
   TSystemList sortList_;
 };
