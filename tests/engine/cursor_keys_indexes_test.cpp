@@ -12,6 +12,7 @@
 
 #include "cursor_test_support.h"
 #include "engine/data_table.h"
+#include "engine/file_integers.h"
 #include "engine/record.h"
 #include "index_test_support.h"
 
@@ -310,6 +311,54 @@ TEST_F(CursorKeysIndexesTest, KeyOperationsOnMissingKeys) {
   c.ReplaceKey(missing, key, 4);
   EXPECT_EQ(Tree(c).Error, "");
   EXPECT_EQ(Scan(c), Surviving(30));
+}
+
+
+TEST_F(CursorKeysIndexesTest, TheLongestKeyIsMaintainedAndWalked) {
+  testing::TTableBuilder b;
+  b.Field("A", kFieldTypeInteger);
+  b.Field("S1", kFieldTypeString, 250);
+  b.Field("S2", kFieldTypeString, 250);
+  b.Field("S3", kFieldTypeString, 18);
+  b.Primary({1});
+  b.Secondary("Long", {2, 3, 4});
+  TDataCursor creator(directory_);
+  creator.SetTableName("L");
+  creator.SetExclusive(true);
+  creator.CreateTable(b.Definition());
+  TDataCursor& c = OpenCursor("L", true);
+  c.Table()->IndexFile().SetCacheCapacity(2);
+  // Seven 528-byte keys fill a page: 60 records give a tree of several levels.
+  for (std::int32_t a = 1; a <= 60; ++a) {
+    std::vector<std::uint8_t> image(c.GetRecordSize(), 0);
+    c.InitRecord(image.data());
+    std::uint8_t v[kFieldValueSize + 1] = {};
+    file_integers::PutI32(v, a);
+    c.PutField(1, image.data(), false, v);
+    for (std::uint16_t f = 2; f <= 4; ++f) {
+      std::memset(v, 0, sizeof v);
+      std::memset(v, 'a' + (61 - a) % 7, f == 4 ? 18 : 250);
+      c.PutField(f, image.data(), false, v);
+    }
+    c.InsertRecord(image.data(), false);
+  }
+  c.SwitchIndexByName("Long");
+  EXPECT_EQ(c.KeyLength(), kMaxKeySize);
+  // The check holds the whole path of its walk in the cache.
+  c.Table()->IndexFile().SetCacheCapacity(8);
+  testing::TTreeReport report = Tree(c);
+  ASSERT_EQ(report.Error, "");
+  EXPECT_EQ(report.Entries.size(), 60u);
+  EXPECT_GE(report.Depth, 3);
+  std::vector<std::int32_t> expected(60);
+  for (std::int32_t a = 1; a <= 60; ++a) expected[a - 1] = a;
+  // Equal fields sort by row id, which follows the insertion.
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](std::int32_t x, std::int32_t y) { return (61 - x) % 7 < (61 - y) % 7; });
+  c.Table()->IndexFile().SetCacheCapacity(2);
+  EXPECT_EQ(Scan(c), expected);
+  c.SetRecordNumber(37);
+  EXPECT_EQ(Current(c).A, expected[36]);
 }
 
 }  // namespace
