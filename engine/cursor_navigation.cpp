@@ -500,6 +500,7 @@ bool TDataCursor::WalkToVisible(TCursorWalk& walk, bool forward) {
 }
 
 void TDataCursor::GoFirst() {
+  travelling_ = true;
   if (IsPhysicalOrder()) {
     if (viewCount_ <= 0) {
       SetEmpty();
@@ -532,6 +533,7 @@ void TDataCursor::GoFirst() {
 }
 
 void TDataCursor::GoLast() {
+  travelling_ = true;
   if (IsPhysicalOrder()) {
     if (viewCount_ <= 0) {
       SetEmpty();
@@ -565,6 +567,7 @@ void TDataCursor::GoLast() {
 
 void TDataCursor::Skip(std::int32_t n) {
   if (n == 0) return;
+  travelling_ = true;
   const bool forward = n > 0;
   const std::int32_t steps = forward ? n : (n == INT32_MIN ? INT32_MAX : -n);
   if (IsPhysicalOrder()) {
@@ -663,6 +666,7 @@ bool TDataCursor::SkipInPage(std::int32_t n) {
 }
 
 void TDataCursor::GotoPosition(std::int32_t n) {
+  travelling_ = false;
   if (IsPhysicalOrder()) {
     if (viewCount_ <= 0) {
       SetEmpty();
@@ -735,6 +739,7 @@ void TDataCursor::GotoPosition(std::int32_t n) {
 
 void TDataCursor::GotoRecordNumber(std::int32_t recordNumber) {
   if (!IsPhysicalOrder() || recordNumber == 0) return;
+  travelling_ = false;
   bof_ = eof_ = false;
   recordNumber_ = recordNumber;
   NearestVisible();
@@ -790,6 +795,7 @@ bool TDataCursor::SearchKey(const std::uint8_t* key, bool nearest, bool keepFlag
   bool found = false;
   bool searched = false;
   const bool wasBOF = bof_, wasEOF = eof_;
+  travelling_ = false;
   RunStartingOver([&] {
     searched = false;
     found = false;
@@ -1034,6 +1040,7 @@ void TDataCursor::ReadCurrentRecord(std::int32_t direction) {
 
 std::int32_t TDataCursor::ReadAheadCount(std::int32_t count, std::int32_t direction) {
   if (count < 1) return count;
+  if (!travelling_) return 1;
   std::int32_t run = 1;
   if (IsPhysicalOrder()) {
     const std::int32_t r = recordNumber_;

@@ -399,6 +399,7 @@ TDataFile::TSlotCounters TDataFile::SlotCounters() const {
 }
 
 void TDataFile::RestoreSlotCounters(const TSlotCounters& counters) {
+  victimFrontier_ = nullptr;
   for (std::int32_t i = 0; i < cache_.Count; ++i) {
     TRecord* record = cache_.At<TRecord>(i);
     if (record->recordNumber_ >= counters.NextRecord && record->recordNumber_ < header_.NextRecord) {
@@ -487,6 +488,7 @@ TRecord* TDataFile::LookUp(std::int32_t n) {
 }
 
 void TDataFile::ChainUnlink(TRecord* record) {
+  if (record == victimFrontier_) victimFrontier_ = record->older_;
   if (record->newer_) {
     record->newer_->older_ = record->older_;
   } else if (mruHead_ == record) {
@@ -515,18 +517,28 @@ void TDataFile::MoveToFront(TRecord* record) {
   ChainPushFront(record);
 }
 
+TRecord* TDataFile::VictimSearchStart() const {
+  // Outside a transaction changes are written back when no victim is found, so the
+  // walk from the tail stays short and keeps the exact order of use.
+  return victimFrontier_ && table_->HoldsTransactionLock() ? victimFrontier_->newer_ : mruTail_;
+}
+
+TRecord* TDataFile::FindVictim() {
+  TRecord* victim = VictimSearchStart();
+  if (victim == mruTail_) victimFrontier_ = nullptr;
+  while (victim && (victim->modified_ || victim->InUse())) {
+    victimFrontier_ = victim;
+    victim = victim->newer_;
+  }
+  return victim;
+}
+
 TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   if (cache_.Count >= cache_.Capacity) {
-    // The least recently used buffer that is neither modified nor in use.
-    auto findVictim = [this] {
-      TRecord* victim = mruTail_;
-      while (victim && (victim->modified_ || victim->InUse())) victim = victim->newer_;
-      return victim;
-    };
-    TRecord* victim = findVictim();
+    TRecord* victim = FindVictim();
     if (!victim && !table_->HoldsTransactionLock()) {
       FlushRecords();
-      victim = findVictim();
+      victim = FindVictim();
     }
     if (victim) {
       std::int32_t at;
@@ -629,29 +641,141 @@ void TDataFile::ReadRecords(std::int32_t n, std::int32_t count, std::int32_t dir
   }
   const std::int32_t whole = static_cast<std::int32_t>(std::max<std::int32_t>(got, 0) / r);
 
-  auto merge = [&](std::int32_t number) {
-    std::uint8_t* bytes = readBuffer_ + (number - first) * r;
+  MergeRun(first, whole, forward, readBuffer_);
+}
+
+void TDataFile::MergeRun(std::int32_t first, std::int32_t count, bool forward, std::uint8_t* bytes) {
+  if (count <= 0) return;
+  const std::int64_t r = header_.RecordSize;
+  const std::int32_t last = first + count - 1;
+  auto inRun = [&](std::int32_t number) { return number >= first && number <= last; };
+
+  // The run's records not yet cached.
+  std::int32_t missing = 0;
+  {
+    std::int32_t at;
+    std::int32_t index = FindCached(first, at);
+    std::int32_t i = index >= 0 ? index : at;
+    std::int32_t present = 0;
+    for (; i < cache_.Count && cache_.At<TRecord>(i)->recordNumber_ <= last; ++i) ++present;
+    missing = count - present;
+  }
+
+  // Room for them: the least recently used clean buffers outside the run leave the
+  // cache together, so the list is compacted once instead of once per record.
+  constexpr std::int32_t kFewVictims = 4;
+  std::int32_t needed = cache_.Count + missing - cache_.Capacity;
+  if (needed > 0) {
+    auto evict = [&] {
+      std::int32_t evicted = 0;
+      bool extending = true;
+      TRecord* victim = VictimSearchStart();
+      if (victim == mruTail_) victimFrontier_ = nullptr;
+      while (victim && evicted < needed) {
+        TRecord* newer = victim->newer_;
+        if (victim->modified_ || victim->InUse()) {
+          if (extending) victimFrontier_ = victim;
+        } else if (inRun(victim->recordNumber_)) {
+          extending = false;
+        } else if (needed <= kFewVictims) {
+          // A few victims leave the list one by one (a move of the list each).
+          std::int32_t at;
+          std::int32_t index = FindCached(victim->recordNumber_, at);
+          if (index >= 0) cache_.Delete(index);
+          ChainUnlink(victim);
+          victim->recordNumber_ = 0;
+          pool_.Push(victim);
+          ++evicted;
+        } else {
+          victim->recordNumber_ = -1;  // marked; dropped from the list below
+          ChainUnlink(victim);
+          ++evicted;
+        }
+        victim = newer;
+      }
+      if (evicted == 0 || needed <= kFewVictims) return evicted;
+      std::int32_t kept = 0;
+      for (std::int32_t i = 0; i < cache_.Count; ++i) {
+        TRecord* record = cache_.At<TRecord>(i);
+        if (record->recordNumber_ == -1) {
+          record->recordNumber_ = 0;
+          pool_.Push(record);
+        } else {
+          cache_.Put(kept++, record);
+        }
+      }
+      cache_.SetCount(kept);
+      return evicted;
+    };
+    needed -= evict();
+    if (needed > 0 && !table_->HoldsTransactionLock()) {
+      FlushRecords();
+      needed -= evict();
+    }
+    if (needed > 0 && !table_->HoldsTransactionLock()) {
+      // Too few clean buffers for the whole run: the record asked for alone.
+      if (count > 1) {
+        const std::int32_t n = forward ? first : last;
+        MergeRun(n, 1, forward, bytes + (n - first) * r);
+        return;
+      }
+      Corrupt(kErrRecordsCorrupt);
+    }
+    // A transaction keeps every change cached: the cache grows instead.
+    if (needed > 0) cache_.SetCapacity(cache_.Count + missing + kTransactionGrowth);
+  }
+
+  // Record first (forward) or last (backward) is handled last, so that it is the most
+  // recently used; new buffers are collected in ascending order and merged into the
+  // sorted list in one pass.
+  runList_.SetCount(0);
+  if (runList_.Capacity < missing) runList_.SetCapacity(missing);
+  runList_.SetCount(missing);
+  std::int32_t added = 0;
+  auto load = [&](std::int32_t number) {
+    std::uint8_t* stored = bytes + (number - first) * r;
     std::int32_t at;
     std::int32_t index = FindCached(number, at);
     if (index >= 0) {
       TRecord* cached = cache_.At<TRecord>(index);
-      if (!cached->modified_ && !cached->InUse()) cached->LoadImage(bytes);
+      if (!cached->modified_ && !cached->InUse()) cached->LoadImage(stored);
       MoveToFront(cached);
       return;
     }
-    TRecord* slot = TakeCacheSlot(number, at);
-    cache_.Insert(at, slot);
-    slot->LoadImage(bytes);
+    TRecord* slot = pool_.Pop();
+    slot->SetRecordNumber(number);
+    ChainPushFront(slot);
+    slot->LoadImage(stored);
+    // Slots are filled from the top (forward walks down) or from the bottom.
+    runList_.Put(forward ? missing - 1 - added : added, slot);
+    ++added;
   };
-  // Record n is handled last, so that it is the most recently used.
   if (forward) {
-    for (std::int32_t number = first + whole - 1; number >= first; --number) merge(number);
+    for (std::int32_t number = last; number >= first; --number) load(number);
   } else {
-    for (std::int32_t number = first; number < first + whole; ++number) merge(number);
+    for (std::int32_t number = first; number <= last; ++number) load(number);
   }
+  if (added == 0) return;
+
+  // Merge from the end: both lists are sorted by record number.
+  std::int32_t i = cache_.Count - 1;
+  std::int32_t j = added - 1;
+  cache_.SetCount(cache_.Count + added);
+  std::int32_t k = cache_.Count - 1;
+  while (j >= 0) {
+    TRecord* fresh = runList_.At<TRecord>(j);
+    if (i >= 0 && cache_.At<TRecord>(i)->recordNumber_ > fresh->recordNumber_) {
+      cache_.Put(k--, cache_.Get(i--));
+    } else {
+      cache_.Put(k--, fresh);
+      --j;
+    }
+  }
+  runList_.SetCount(0);
 }
 
 bool TDataFile::FlushRecords() {
+  victimFrontier_ = nullptr;
   const std::int64_t r = header_.RecordSize;
   workList_.SetCount(0);
   for (std::int32_t i = 0; i < cache_.Count; ++i) {
@@ -705,9 +829,11 @@ void TDataFile::DropCache() {
   cache_.SetCount(0);
   mruHead_ = nullptr;
   mruTail_ = nullptr;
+  victimFrontier_ = nullptr;
 }
 
 void TDataFile::TrimCache() {
+  victimFrontier_ = nullptr;
   const std::int32_t limit = CacheLimit();
   // From the highest record number down; a buffer that is modified or in use stays.
   for (std::int32_t i = cache_.Count - 1; i >= 0 && cache_.Count > limit; --i) {

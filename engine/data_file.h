@@ -165,10 +165,17 @@ class TDataFile : public TFileHandler {
   std::int32_t FindCached(std::int32_t n, std::int32_t& position) const;
   TRecord* LookUp(std::int32_t n);
   TRecord* TakeCacheSlot(std::int32_t n, std::int32_t& position);
+  // The least recently used buffer that is neither modified nor in use; nullptr when
+  // there is none.
+  TRecord* FindVictim();
+  TRecord* VictimSearchStart() const;
   void ChainUnlink(TRecord* record);
   void ChainPushFront(TRecord* record);
   void MoveToFront(TRecord* record);
   void ReadRecords(std::int32_t n, std::int32_t count, std::int32_t direction);
+  // Takes the count records read from first on into the cache, evicting and inserting
+  // them together.
+  void MergeRun(std::int32_t first, std::int32_t count, bool forward, std::uint8_t* bytes);
   void WriteRun(std::int32_t first, std::int32_t last);
   bool ShortReadAllowed() const;
   void FlushIfForced();
@@ -190,8 +197,14 @@ class TDataFile : public TFileHandler {
   TEngineFieldDesc* fieldDescs_[TDataFileHeader::kMaxFields] = {};
   TRecord* mruHead_ = nullptr;
   TRecord* mruTail_ = nullptr;
+  // The buffers from the tail of the chain up to this one were all modified or in use
+  // when last looked at: in a transaction victims are looked for after it, so that a
+  // cache full of changes is not walked again for every new buffer. Write-backs and
+  // drops start the look from the tail again.
+  TRecord* victimFrontier_ = nullptr;
   TSystemList cache_;
   TSystemList workList_;
+  TSystemList runList_;
   TRecordStack pool_;
   TSystemList sortList_;
 };

@@ -294,7 +294,10 @@ TEST_F(CursorNavigationTest, ReadAheadFollowsTheLeaf) {
   // Physical order runs over the view bitmap.
   c.SwitchIndex(kPhysicalOrder);
   c.SetRecordNumber(95);
-  EXPECT_EQ(c.ReadAheadCount(10, kReadForward), 6);
+  // A jump reads only its own record; a step reads the records that follow.
+  EXPECT_EQ(c.ReadAheadCount(10, kReadForward), 1);
+  c.Skip(1);
+  EXPECT_EQ(c.ReadAheadCount(10, kReadForward), 5);
 }
 
 }  // namespace
