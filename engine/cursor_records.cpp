@@ -145,6 +145,12 @@ std::int32_t CollectIndexes(TDataTable& table, std::uint8_t* indexes) {
   return count;
 }
 
+// Makes the index current unless it is already: loading an index's settings is a good
+// part of the cost of a small record's insert.
+void UseIndex(TDataCursor& cursor, std::uint8_t index) {
+  if (cursor.IndexNumber() != index) cursor.SetIndex(index);
+}
+
 // The image header that the "Sys Deleted" key of an active record is built from.
 void ActiveHeader(std::int32_t rowId, std::uint8_t* header) {
   std::memset(header, 0, TRecordHeader::kStoredSize);
@@ -389,21 +395,22 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
     const std::int32_t indexCount = CollectIndexes(*table_, indexes);
     const bool testDuplicates = !queryResult_ || querySource_;
     for (std::int32_t i = 0; i < indexCount; ++i) {
-      SetIndex(indexes[i]);
+      UseIndex(*this, indexes[i]);
       BuildKey(image, undo->NewKey(i));
       if (testDuplicates && HasDuplicateKey(undo->NewKey(i))) RaiseDuplicateKey();
     }
 
     undo->Begin(*table_);
     undo_ = undo.Get();
-    for (std::int32_t i = 0; i < indexCount; ++i) {
-      SetIndex(indexes[i]);
+    // Backwards, so that the first insert needs no switch of the index.
+    for (std::int32_t i = indexCount - 1; i >= 0; --i) {
+      UseIndex(*this, indexes[i]);
       InsertKey(undo->NewKey(i), n);
       undo->KeyInserted(indexes[i], undo->NewKey(i), keyLength_, n);
     }
 
     // The slot and its "Sys Deleted" entry.
-    SetIndex(kSysDeletedIndex);
+    UseIndex(*this, kSysDeletedIndex);
     const bool appended = n == table_->DataFile().NextRecordNumber();
     slot = TakeFreeRecord();
     std::uint8_t header[TRecordHeader::kStoredSize];
@@ -459,7 +466,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
         undo->RestoreBlobStates(blobBuffers_);
       }
     }
-    Unwinding([&] { SetIndex(remembered); });
+    Unwinding([&] { UseIndex(*this, remembered); });
     if (reposition) Unwinding([&] {
         RecountView();
         Resync();
@@ -472,7 +479,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   // The record is in; what follows only places the cursor.
   std::exception_ptr failure;
   try {
-    SetIndex(remembered);
+    UseIndex(*this, remembered);
     if (reposition) {
       AfterRecordChange(n, CurrentImage());
       // The view is not empty any more: the cursor stands on the new record, not at
@@ -510,7 +517,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
     bool anyKeyChanged = false;
     const bool testDuplicates = !queryResult_ || querySource_;
     for (std::int32_t i = 0; i < indexCount; ++i) {
-      SetIndex(indexes[i]);
+      UseIndex(*this, indexes[i]);
       if (indexes[i] == kSysDeletedIndex) {
         std::uint8_t header[TRecordHeader::kStoredSize];
         ActiveHeader(rowId, header);
@@ -532,9 +539,9 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
       undo->MarkChanged();
       SetLastAutoInc(rowId);
     }
-    for (std::int32_t i = 0; i < indexCount; ++i) {
+    for (std::int32_t i = indexCount - 1; i >= 0; --i) {
       if (!changed[i]) continue;
-      SetIndex(indexes[i]);
+      UseIndex(*this, indexes[i]);
       ReplaceKey(undo->OldKey(i), undo->NewKey(i), n);
       undo->KeyReplaced(indexes[i], undo->OldKey(i), undo->NewKey(i), keyLength_, n);
     }
@@ -567,7 +574,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
         undo->RestoreBlobStates(blobBuffers_);
       }
     }
-    Unwinding([&] { SetIndex(remembered); });
+    Unwinding([&] { UseIndex(*this, remembered); });
     // The cursor's copy of the record is the table's again.
     Unwinding([&] {
       if (reposition) RecountView();
@@ -585,7 +592,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
 
   std::exception_ptr failure;
   try {
-    SetIndex(remembered);
+    UseIndex(*this, remembered);
     if (reposition) {
       AfterRecordChange(n, CurrentImage());
       Resync();
@@ -628,12 +635,12 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
     undo->Begin(*table_);
     undo_ = undo.Get();
     for (std::int32_t i = 0; i < indexCount; ++i) {
-      SetIndex(indexes[i]);
+      UseIndex(*this, indexes[i]);
       BuildKey(current, undo->OldKey(i));
       DeleteKey(undo->OldKey(i));
       undo->KeyDeleted(indexes[i], undo->OldKey(i), keyLength_, n);
     }
-    SetIndex(kSysDeletedIndex);
+    UseIndex(*this, kSysDeletedIndex);
     std::uint8_t header[TRecordHeader::kStoredSize];
     ActiveHeader(rowId, header);
     std::uint8_t* oldKey = undo->OldKey(kSysDeletedIndex);
@@ -676,7 +683,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
       // Buffers the delete opened are not the caller's.
       Unwinding([&] { FreeBlobBuffers(false); });
     }
-    Unwinding([&] { SetIndex(remembered); });
+    Unwinding([&] { UseIndex(*this, remembered); });
     Unwinding([&] {
       if (reposition) RecountView();
       if (reposition) {
@@ -692,7 +699,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
 
   std::exception_ptr failure;
   try {
-    SetIndex(remembered);
+    UseIndex(*this, remembered);
     if (reposition) {
       AfterRecordDelete(n);
       Resync();

@@ -385,19 +385,28 @@ TEST_P(CursorUndoTest, AFailedInsertLeavesKeysCountersAndSlotsAsTheyWere) {
 
 TEST_P(CursorUndoTest, AFailedModifyPutsBackTheKeysItReplaced) {
   TDataCursor& c = *cursor_;
-  DropNameKey(2);
+  // Record 2's primary key goes missing; the record is still found by its name.
   ASSERT_TRUE(HasKey(2));
   Bytes image = Current(c);
+  std::uint8_t key[kMaxKeySize] = {};
+  c.BuildKey(image.data(), key);
+  c.DeleteKey(key);
+  c.SwitchIndexByName("byName");
+  Bytes name = Blank(c);
+  PutText(c, name, s_, "n2");
+  ASSERT_TRUE(c.FindKey(name.data(), false, 1, 0, false, nullptr));
+  image = Current(c);
   ASSERT_EQ(c.GetCurrentRecord(image.data(), true), 0);
   const std::int32_t locked = c.GetCurrentRecordNo();
   PutInt(c, image, a_, 20);
   PutText(c, image, s_, "n20");
-  // The primary key is replaced first; the secondary one is missing: 8965.
+  // The name's key is replaced first; the primary one is missing: 8965.
   EXPECT_EQ(RaisedCode([&] { c.ModifyRecord(image.data(), true, true); }), kErrIndexCorrupt);
-  EXPECT_TRUE(HasKey(2));
-  EXPECT_FALSE(HasKey(20));
+  EXPECT_EQ(c.IndexName(), "byName");
   EXPECT_EQ(GetText(c, Current(c), s_), "n2");
-  EXPECT_EQ(Keys(c), (std::vector<std::int32_t>{1, 2, 3}));
+  c.SwitchIndex(0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"n1", "n2", "n3"}));
+  EXPECT_FALSE(HasKey(20));
   // The record stays locked for the caller, who may try again or give up.
   c.UnlockRecord(locked);
   if (Shared()) {
