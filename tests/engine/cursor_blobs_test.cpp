@@ -290,5 +290,32 @@ TEST_F(CursorBlobsTest, AFailedLoadGivesItsBufferBack) {
   EXPECT_GT(Reference(c, image), 0);
 }
 
+
+TEST_F(CursorBlobsTest, ABlobKeptOpenOnAnotherRecordIsNotPostedWithANewOne) {
+  CreateMemoTable();
+  TDataCursor& c = Open();
+  Insert(c, 1, Value(80, 1));
+  Bytes first = Current(c);
+  // A new record with its memo written, and then record 1's memo opened for reading
+  // and kept open (tag 0 survives posts): only the new record's own buffer may give
+  // the new record its reference.
+  Bytes image = Blank(c);
+  PutInt(c, image, id_, 2);
+  const Bytes value = Value(120, 2);
+  ASSERT_EQ(c.OpenBlob(memo_, image.data(), kBlobWrite, false, 1), 0);
+  ASSERT_EQ(c.WriteBlob(memo_, image.data(), false, 0, value.data(), 120), 0);
+  ASSERT_EQ(c.OpenBlob(memo_, first.data(), kBlobRead, false, 0), 0);
+  c.InsertRecord(image.data(), true);
+  EXPECT_EQ(c.OpenBlobCount(), 1);
+  ASSERT_TRUE(Find(c, 2));
+  const std::int32_t second = Reference(c, Current(c));
+  EXPECT_EQ(ReadMemo(c), Value(120, 2));
+  ASSERT_TRUE(Find(c, 1));
+  EXPECT_NE(Reference(c, Current(c)), second);
+  EXPECT_EQ(ReadMemo(c), Value(80, 1));
+  EXPECT_EQ(c.FreeBlob(memo_, first.data(), 0, false), 0);
+  EXPECT_EQ(c.OpenBlobCount(), 0);
+}
+
 }  // namespace
 }  // namespace vellum::testing
