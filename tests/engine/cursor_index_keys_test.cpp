@@ -143,6 +143,8 @@ struct TMode {
   bool Transactions;
 };
 
+void PrintTo(const TMode& mode, std::ostream* os) { *os << mode.Name; }
+
 class CursorIndexKeysTest : public EngineTest, public ::testing::WithParamInterface<TMode> {
  protected:
   void TearDown() override {
@@ -204,6 +206,16 @@ class CursorIndexKeysTest : public EngineTest, public ::testing::WithParamInterf
       case kByTitle: c = -CompareText(language, x.Title, y.Title); break;
     }
     return c != 0 ? c < 0 : x.RowId < y.RowId;
+  }
+
+  // The check holds the whole path of its walk in the cache, which gets room for it.
+  static testing::TTreeReport CheckTree(TDataCursor& c) {
+    TIndexFile& file = c.Table()->IndexFile();
+    file.SetCacheCapacity(8);
+    testing::TTreeChecker checker(file, c);
+    testing::TTreeReport report = checker.Check();
+    file.SetCacheCapacity(2);
+    return report;
   }
 
   std::unique_ptr<TDataCursor> cursor_;
@@ -318,8 +330,7 @@ TEST_P(CursorIndexKeysTest, MaintenanceMatchesTheModel) {
     for (std::uint8_t index : {kPrimary, kByName, kByCode, kByTitle}) {
       SCOPED_TRACE("batch " + std::to_string(batch) + " index " + std::to_string(index));
       c.SwitchIndex(index);
-      testing::TTreeChecker checker(c.Table()->IndexFile(), c);
-      testing::TTreeReport report = checker.Check();
+      testing::TTreeReport report = CheckTree(c);
       ASSERT_EQ(report.Error, "");
       ASSERT_EQ(report.Entries.size(), rows.size());
 
@@ -382,8 +393,7 @@ TEST_P(CursorIndexKeysTest, MaintenanceMatchesTheModel) {
     }
     // "Sys Deleted" holds one entry per record slot.
     c.SetIndex(kSysDeletedIndex);
-    testing::TTreeChecker slots(c.Table()->IndexFile(), c);
-    testing::TTreeReport slotReport = slots.Check();
+    testing::TTreeReport slotReport = CheckTree(c);
     ASSERT_EQ(slotReport.Error, "");
     ASSERT_EQ(static_cast<std::int32_t>(slotReport.Entries.size()), c.GetPhysicalRecordCount());
     c.SwitchIndex(kPrimary);
