@@ -11,6 +11,7 @@
 #include "engine/index_maintenance.h"
 #include "engine/page.h"
 #include "engine/record.h"
+#include "engine/record_image.h"
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -993,6 +994,11 @@ void TDataCursor::ComputeRangeBounds() {
 
 void TDataCursor::Resync() {
   if (IsPhysicalOrder()) {
+    // The record buffer names its record (an active record's link is its own number);
+    // after an insert that is the new record, not the one the cursor stood on.
+    const std::uint8_t* image = CurrentImage();
+    if (image && record_image::Status(image) == kRecordActive && record_image::Link(image) > 0)
+      recordNumber_ = record_image::Link(image);
     NearestVisible();
     if (!(querySource_ && !queryResult_) && recordNumber_ > 0)
       position_ = viewBitmap_->CountBefore(recordNumber_) + 1;
