@@ -11,6 +11,7 @@
 #include "engine/data_file_header.h"
 #include "engine/engine_field_desc.h"
 #include "engine/record.h"
+#include "engine/record_sorter.h"
 #include "engine/table_links.h"
 #include "support/file_handler.h"
 #include "support/system_list.h"
@@ -123,7 +124,11 @@ class TDataFile : public TFileHandler {
   bool FlushRecords();
   void DropCache();
   void TrimCache();
-  void DropSortBuffers();
+
+  // Rewrites the records in the order of the request (the record sorter); run files go
+  // to runDirectory. The number of records the file holds afterwards, all active; the
+  // row ids of the records kept go to rowIds when it is given.
+  std::int32_t SortRecords(const TSortRequest& request, std::string_view runDirectory, TSortedRowIds* rowIds);
 
   // Lock bytes.
   bool LockRecord(std::int32_t n);
@@ -141,6 +146,8 @@ class TDataFile : public TFileHandler {
   TTableLink* Table() const { return table_; }
 
  private:
+  friend class TRecordSorter;
+
   [[noreturn]] void Corrupt(std::int32_t code) const;
   std::int64_t PositionOf(std::int32_t n) const {
     return RecordPosition(header_.FieldCount, header_.RecordSize, n);
@@ -181,7 +188,6 @@ class TDataFile : public TFileHandler {
   TSystemList cache_;
   TSystemList workList_;
   TRecordStack pool_;
-  TSystemList sortList_;
 };
 
 }  // namespace vellum

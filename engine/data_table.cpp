@@ -1,18 +1,22 @@
 #include "engine/data_table.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "classlib/core/string_utils.h"
+#include "engine/bytewise_index_cursor.h"
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/engine_settings.h"
 #include "engine/failure_sequence.h"
 #include "engine/file_lock_retry.h"
+#include "engine/index_maintenance.h"
 #include "engine/table_definition.h"
 #include "expressions/value_conversions.h"
 #include "support/engine_errors.h"
 #include "support/file_list.h"
 #include "support/file_names.h"
+#include "support/key_encoding.h"
 
 namespace vellum {
 namespace {
@@ -225,6 +229,40 @@ void TDataTable::CheckHeaders() {
   dataFile_.CheckHeader();
   if (!indexRecreated_) indexFile_.CheckHeader();
   if (HasBlobFields()) blobFile_.CheckHeader();
+}
+
+void TDataTable::SortRecords(const TSortRequest& request) {
+  TDataSession* session = Session();
+  TSortedRowIds kept;
+  dataFile_.SortRecords(request, session ? session->GetPrivateDir() : std::string(), &kept);
+  RebuildSlotIndex(kept);
+}
+
+void TDataTable::RebuildSlotIndex(const TSortedRowIds& rowIds) {
+  TBytewiseIndexCursor cursor(kSysDeletedIndex);
+  IndexFreePageTree(indexFile_, cursor);
+  indexFile_.SetRootPage(kSysDeletedIndex, 0);
+  const std::int32_t count = rowIds.Count();
+  if (count > 0) {
+    // Inserted in key order, every insert goes to the rightmost leaf, which stays cached.
+    // Each entry is its key's row-id bytes over its record number.
+    auto* entries = static_cast<std::uint64_t*>(EngineAlloc(count * static_cast<std::int32_t>(sizeof(std::uint64_t))));
+    struct TFreeEntries {
+      std::uint64_t*& entries;
+      ~TFreeEntries() { EngineFree(entries); }
+    } freeEntries{entries};
+    for (std::int32_t i = 0; i < count; ++i)
+      entries[i] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(rowIds.At(i)) ^ 0x80000000u) << 32) |
+                   static_cast<std::uint32_t>(i + 1);
+    std::sort(entries, entries + count);
+    std::uint8_t key[kSysDeletedKeySize] = {};
+    for (std::int32_t i = 0; i < count; ++i) {
+      key[0] = kRecordActive;
+      EncodeIntegerKey(static_cast<std::int32_t>(static_cast<std::uint32_t>(entries[i] >> 32) ^ 0x80000000u), key + 1);
+      IndexInsertKey(indexFile_, cursor, key, static_cast<std::int32_t>(entries[i] & 0xFFFFFFFFu));
+    }
+  }
+  indexFile_.SetActiveCount(count);
 }
 
 // ---------------------------------------------------------------------------------

@@ -85,6 +85,10 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   void EmptyFiles();
   void Empty();
   void CheckHeaders();
+  // Sorts the records in place (the record sorter, run files in the session's private
+  // directory) and renews what depends on record numbers: the index of record slots
+  // and the active record count. The caller has made sure that no other index exists.
+  void SortRecords(const TSortRequest& request);
 
   // Change detection, locks and transactions. The operations that take a lock return
   // true when another process had changed the files (the caller re-positions).
@@ -244,6 +248,8 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   std::string FileNameWith(std::string_view extension) const;
   void ApplyFileOptions(TFileHandler& file, std::string_view extension);
   void CloseFiles();
+  // Index 31 anew for records 1 .. count, all active, with the given row ids.
+  void RebuildSlotIndex(const TSortedRowIds& rowIds);
 
   TDataDirectory* directory_;
   std::int32_t users_ = 0;
