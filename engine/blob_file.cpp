@@ -194,84 +194,21 @@ void TBlobFile::SetFreeBlockHead(std::int32_t offset) {
 // ---------------------------------------------------------------------------------
 // The block cache
 
-std::int32_t TBlobFile::FindCached(std::int32_t offset, std::int32_t& position) const {
-  std::int32_t low = 0;
-  std::int32_t high = cache_.Count - 1;
-  while (low <= high) {
-    std::int32_t middle = low + (high - low) / 2;
-    std::int32_t at = cache_.At<TBlock>(middle)->offset_;
-    if (at == offset) {
-      position = middle;
-      return middle;
-    }
-    if (at < offset) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  position = low;
-  return -1;
-}
-
-TBlock* TBlobFile::LookUp(std::int32_t offset) {
-  TBlock* block = mruHead_;
-  for (int i = 0; i < 4 && block; ++i, block = block->older_)
-    if (block->offset_ == offset) return block;
-  std::int32_t position;
-  std::int32_t index = FindCached(offset, position);
-  return index >= 0 ? cache_.At<TBlock>(index) : nullptr;
-}
-
-void TBlobFile::ChainUnlink(TBlock* block) {
-  if (block->newer_) {
-    block->newer_->older_ = block->older_;
-  } else if (mruHead_ == block) {
-    mruHead_ = block->older_;
-  }
-  if (block->older_) {
-    block->older_->newer_ = block->newer_;
-  } else if (mruTail_ == block) {
-    mruTail_ = block->newer_;
-  }
-  block->older_ = nullptr;
-  block->newer_ = nullptr;
-}
-
-void TBlobFile::ChainPushFront(TBlock* block) {
-  block->newer_ = nullptr;
-  block->older_ = mruHead_;
-  if (mruHead_) mruHead_->newer_ = block;
-  mruHead_ = block;
-  if (!mruTail_) mruTail_ = block;
-}
-
-void TBlobFile::MoveToFront(TBlock* block) {
-  if (mruHead_ == block) return;
-  ChainUnlink(block);
-  ChainPushFront(block);
-}
-
 TBlock* TBlobFile::TakeCacheSlot(std::int32_t offset, std::int32_t& position) {
   if (cache_.Count >= cache_.Capacity) {
-    auto findVictim = [this] {
-      TBlock* victim = mruTail_;
-      while (victim && (victim->modified_ || victim->InUse())) victim = victim->newer_;
-      return victim;
-    };
-    TBlock* victim = findVictim();
+        TBlock* victim = cache_.OldestFree();
     if (!victim && !table_->HoldsTransactionLock()) {
       FlushBlocks();
-      victim = findVictim();
+      victim = cache_.OldestFree();
     }
     if (victim) {
       std::int32_t at;
-      std::int32_t index = FindCached(victim->offset_, at);
+      std::int32_t index = cache_.Find(victim->offset_, at);
       if (index >= 0) {
         cache_.Delete(index);
         if (index < position) --position;
       }
-      MoveToFront(victim);
+      cache_.MoveToFront(victim);
       victim->Clear();
       victim->offset_ = offset;
       return victim;
@@ -281,7 +218,7 @@ TBlock* TBlobFile::TakeCacheSlot(std::int32_t offset, std::int32_t& position) {
   }
   TBlock* block = pool_.Pop();
   block->offset_ = offset;
-  ChainPushFront(block);
+  cache_.PushFront(block);
   return block;
 }
 
@@ -301,11 +238,11 @@ bool TBlobFile::GetBlock(TCursorLink* cursor, std::int32_t offset, bool readAhea
     if (end > kMaxBlobFileEnd) Corrupt(kErrTableFull);
     std::int32_t position;
     TBlock* slot;
-    std::int32_t index = FindCached(offset, position);
+    std::int32_t index = cache_.Find(offset, position);
     if (index >= 0) {
       slot = cache_.At<TBlock>(index);
       if (slot->InUse()) Corrupt(kErrBlobCorrupt);
-      MoveToFront(slot);
+      cache_.MoveToFront(slot);
       slot->Clear();
     } else {
       slot = TakeCacheSlot(offset, position);
@@ -320,8 +257,8 @@ bool TBlobFile::GetBlock(TCursorLink* cursor, std::int32_t offset, bool readAhea
   // Every block lies behind the header, before the end of file, on a block boundary.
   if (!ValidBlockOffset(offset)) Corrupt(kErrBlobCorrupt);
 
-  if (TBlock* hit = LookUp(offset)) {
-    MoveToFront(hit);
+  if (TBlock* hit = cache_.LookUp(offset)) {
+    cache_.MoveToFront(hit);
     hit->AddUse();
     block = hit;
     return true;
@@ -338,7 +275,7 @@ bool TBlobFile::GetBlock(TCursorLink* cursor, std::int32_t offset, bool readAhea
   ReadBlocks(offset, n);
 
   std::int32_t position;
-  std::int32_t index = FindCached(offset, position);
+  std::int32_t index = cache_.Find(offset, position);
   if (index < 0) Corrupt(kErrBlobCorrupt);
   block = cache_.At<TBlock>(index);
   block->AddUse();
@@ -364,11 +301,11 @@ void TBlobFile::ReadBlocks(std::int32_t offset, std::int32_t count) {
     const std::int32_t at = static_cast<std::int32_t>(offset + i * b);
     std::uint8_t* bytes = readBuffer_ + i * b;
     std::int32_t position;
-    std::int32_t index = FindCached(at, position);
+    std::int32_t index = cache_.Find(at, position);
     if (index >= 0) {
       TBlock* cached = cache_.At<TBlock>(index);
       if (!cached->modified_ && !cached->InUse()) cached->Load(bytes);
-      MoveToFront(cached);
+      cache_.MoveToFront(cached);
       continue;
     }
     TBlock* slot = TakeCacheSlot(at, position);
@@ -492,9 +429,8 @@ void TBlobFile::DropBlocks() {
     TBlock* block = cache_.At<TBlock>(i);
     pool_.Push(block);
   }
-  cache_.SetCount(0);
-  mruHead_ = nullptr;
-  mruTail_ = nullptr;
+  cache_.RemoveAll();
+  cache_.ResetChain();
 }
 
 void TBlobFile::TrimBlockCache() {
@@ -505,7 +441,7 @@ void TBlobFile::TrimBlockCache() {
     TBlock* block = cache_.At<TBlock>(i);
     if (block->modified_ || block->InUse()) continue;
     cache_.Delete(i);
-    ChainUnlink(block);
+    cache_.Unlink(block);
     pool_.Push(block);
   }
   cache_.SetCapacity(std::max(limit, cache_.Count));

@@ -11,6 +11,7 @@
 #include "engine/block.h"
 #include "engine/table_links.h"
 #include "support/file_handler.h"
+#include "engine/buffer_cache.h"
 #include "support/system_list.h"
 
 namespace vellum {
@@ -95,12 +96,7 @@ class TBlobFile : public TFileHandler {
   void CheckBlockSize(std::int32_t code) const;
   void SetCacheSizes();
   bool ValidBlockOffset(std::int64_t offset) const;
-  std::int32_t FindCached(std::int32_t offset, std::int32_t& position) const;
-  TBlock* LookUp(std::int32_t offset);
   TBlock* TakeCacheSlot(std::int32_t offset, std::int32_t& position);
-  void ChainUnlink(TBlock* block);
-  void ChainPushFront(TBlock* block);
-  void MoveToFront(TBlock* block);
   void ReadBlocks(std::int32_t offset, std::int32_t count);
   void WriteRun(std::int32_t first, std::int32_t last);
   bool ShortReadAllowed() const;
@@ -116,9 +112,7 @@ class TBlobFile : public TFileHandler {
   std::int32_t writeCapacity_ = 0;
   TBlobFileHeader header_;
   std::uint32_t blockSize_ = kDefaultBlobBlockSize;
-  TSystemList cache_;
-  TBlock* mruHead_ = nullptr;
-  TBlock* mruTail_ = nullptr;
+  TBufferCache<TBlock> cache_;
   TSystemList workList_;
   TBlockStack pool_;
   std::int32_t readAheadCount_ = 0;

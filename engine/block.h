@@ -12,6 +12,8 @@ namespace vellum {
 
 class TBlobFile;
 
+template <class> class TBufferCache;
+
 class TBlock : public TEngineHeapObject {
  public:
   explicit TBlock(TBlobFile* blobFile);
@@ -52,11 +54,14 @@ class TBlock : public TEngineHeapObject {
   void ClearUse() { useCount_ = 0; }
   std::uint16_t UseCount() const { return useCount_; }
   bool InUse() const { return useCount_ > 0; }
+  // What the file's buffer cache sorts and finds the buffer by.
+  std::int32_t CacheKey() const { return offset_; }
   bool Modified() const { return modified_; }
 
  private:
   friend class TBlobFile;
   friend class TBlockStack;
+  template <class> friend class TBufferCache;
 
   TBlobFile* blobFile_;
   bool modified_ = false;

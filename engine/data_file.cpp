@@ -433,85 +433,21 @@ void TDataFile::SetHeaderInfo(std::string_view password, std::string_view descri
 // ---------------------------------------------------------------------------------
 // The record cache
 
-std::int32_t TDataFile::FindCached(std::int32_t n, std::int32_t& position) const {
-  std::int32_t low = 0;
-  std::int32_t high = cache_.Count - 1;
-  while (low <= high) {
-    std::int32_t middle = low + (high - low) / 2;
-    std::int32_t number = cache_.At<TRecord>(middle)->recordNumber_;
-    if (number == n) {
-      position = middle;
-      return middle;
-    }
-    if (number < n) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  position = low;
-  return -1;
-}
-
-TRecord* TDataFile::LookUp(std::int32_t n) {
-  TRecord* record = mruHead_;
-  for (int i = 0; i < 4 && record; ++i, record = record->older_)
-    if (record->recordNumber_ == n) return record;
-  std::int32_t position;
-  std::int32_t index = FindCached(n, position);
-  return index >= 0 ? cache_.At<TRecord>(index) : nullptr;
-}
-
-void TDataFile::ChainUnlink(TRecord* record) {
-  if (record->newer_) {
-    record->newer_->older_ = record->older_;
-  } else if (mruHead_ == record) {
-    mruHead_ = record->older_;
-  }
-  if (record->older_) {
-    record->older_->newer_ = record->newer_;
-  } else if (mruTail_ == record) {
-    mruTail_ = record->newer_;
-  }
-  record->older_ = nullptr;
-  record->newer_ = nullptr;
-}
-
-void TDataFile::ChainPushFront(TRecord* record) {
-  record->newer_ = nullptr;
-  record->older_ = mruHead_;
-  if (mruHead_) mruHead_->newer_ = record;
-  mruHead_ = record;
-  if (!mruTail_) mruTail_ = record;
-}
-
-void TDataFile::MoveToFront(TRecord* record) {
-  if (mruHead_ == record) return;
-  ChainUnlink(record);
-  ChainPushFront(record);
-}
-
 TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   if (cache_.Count >= cache_.Capacity) {
-    // The least recently used buffer that is neither modified nor in use.
-    auto findVictim = [this] {
-      TRecord* victim = mruTail_;
-      while (victim && (victim->modified_ || victim->InUse())) victim = victim->newer_;
-      return victim;
-    };
-    TRecord* victim = findVictim();
+        TRecord* victim = cache_.OldestFree();
     if (!victim && !table_->HoldsTransactionLock()) {
       FlushRecords();
-      victim = findVictim();
+      victim = cache_.OldestFree();
     }
     if (victim) {
       std::int32_t at;
-      std::int32_t index = FindCached(victim->recordNumber_, at);
+      std::int32_t index = cache_.Find(victim->recordNumber_, at);
       if (index >= 0) {
         cache_.Delete(index);
         if (index < position) --position;
       }
-      MoveToFront(victim);
+      cache_.MoveToFront(victim);
       victim->SetRecordNumber(n);
       victim->Clear(false);
       return victim;
@@ -522,7 +458,7 @@ TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   }
   TRecord* record = pool_.Pop();
   record->SetRecordNumber(n);
-  ChainPushFront(record);
+  cache_.PushFront(record);
   return record;
 }
 
@@ -542,12 +478,12 @@ bool TDataFile::GetRecord(TCursorLink* cursor, std::int32_t n, bool readAhead, b
       Corrupt(kErrTableFull);
     std::int32_t position;
     TRecord* slot;
-    std::int32_t index = FindCached(n, position);
+    std::int32_t index = cache_.Find(n, position);
     if (index >= 0) {
       // A buffer left over with the number of the new slot starts afresh.
       slot = cache_.At<TRecord>(index);
       if (slot->InUse()) Corrupt(kErrRecordsCorrupt);
-      MoveToFront(slot);
+      cache_.MoveToFront(slot);
       slot->Clear(false);
     } else {
       slot = TakeCacheSlot(n, position);
@@ -560,8 +496,8 @@ bool TDataFile::GetRecord(TCursorLink* cursor, std::int32_t n, bool readAhead, b
     return true;
   }
 
-  if (TRecord* hit = LookUp(n)) {
-    MoveToFront(hit);
+  if (TRecord* hit = cache_.LookUp(n)) {
+    cache_.MoveToFront(hit);
     hit->AddUse();
     record = hit;
     return true;
@@ -580,7 +516,7 @@ bool TDataFile::GetRecord(TCursorLink* cursor, std::int32_t n, bool readAhead, b
   ReadRecords(n, count, direction);
 
   std::int32_t position;
-  std::int32_t index = FindCached(n, position);
+  std::int32_t index = cache_.Find(n, position);
   if (index < 0) Corrupt(kErrRecordsCorrupt);
   record = cache_.At<TRecord>(index);
   record->AddUse();
@@ -608,11 +544,11 @@ void TDataFile::ReadRecords(std::int32_t n, std::int32_t count, std::int32_t dir
   auto merge = [&](std::int32_t number) {
     std::uint8_t* bytes = readBuffer_ + (number - first) * r;
     std::int32_t at;
-    std::int32_t index = FindCached(number, at);
+    std::int32_t index = cache_.Find(number, at);
     if (index >= 0) {
       TRecord* cached = cache_.At<TRecord>(index);
       if (!cached->modified_ && !cached->InUse()) cached->LoadImage(bytes);
-      MoveToFront(cached);
+      cache_.MoveToFront(cached);
       return;
     }
     TRecord* slot = TakeCacheSlot(number, at);
@@ -678,9 +614,8 @@ void TDataFile::DropCache() {
     TRecord* record = cache_.At<TRecord>(i);
     pool_.Push(record);
   }
-  cache_.SetCount(0);
-  mruHead_ = nullptr;
-  mruTail_ = nullptr;
+  cache_.RemoveAll();
+  cache_.ResetChain();
 }
 
 void TDataFile::TrimCache() {
@@ -690,7 +625,7 @@ void TDataFile::TrimCache() {
     TRecord* record = cache_.At<TRecord>(i);
     if (record->modified_ || record->InUse()) continue;
     cache_.Delete(i);
-    ChainUnlink(record);
+    cache_.Unlink(record);
     pool_.Push(record);
   }
   cache_.SetCapacity(std::max(limit, cache_.Count));

@@ -14,6 +14,7 @@
 #include "engine/record_sorter.h"
 #include "engine/table_links.h"
 #include "support/file_handler.h"
+#include "engine/buffer_cache.h"
 #include "support/system_list.h"
 
 namespace vellum {
@@ -140,7 +141,7 @@ class TDataFile : public TFileHandler {
   std::int32_t CachedCount() const { return cache_.Count; }
   std::int32_t CacheCapacity() const { return cache_.Capacity; }
   TRecord* CachedAt(std::int32_t index) const { return cache_.At<TRecord>(index); }
-  TRecord* MostRecentlyUsed() const { return mruHead_; }
+  TRecord* MostRecentlyUsed() const { return cache_.Head; }
   std::int32_t ReadAheadLimit() const { return readAheadCount_; }
   std::int32_t PooledCount() const { return pool_.Count(); }
   TTableLink* Table() const { return table_; }
@@ -157,12 +158,7 @@ class TDataFile : public TFileHandler {
 
   // The cache: lookup, slots, the most-recently-used chain.
   // Index of record n in the cache list, or -1 with the insertion position.
-  std::int32_t FindCached(std::int32_t n, std::int32_t& position) const;
-  TRecord* LookUp(std::int32_t n);
   TRecord* TakeCacheSlot(std::int32_t n, std::int32_t& position);
-  void ChainUnlink(TRecord* record);
-  void ChainPushFront(TRecord* record);
-  void MoveToFront(TRecord* record);
   void ReadRecords(std::int32_t n, std::int32_t count, std::int32_t direction);
   void WriteRun(std::int32_t first, std::int32_t last);
   bool ShortReadAllowed() const;
@@ -183,9 +179,7 @@ class TDataFile : public TFileHandler {
   // with the current engine version.
   bool definitionsInOldForm_ = false;
   TEngineFieldDesc* fieldDescs_[TDataFileHeader::kMaxFields] = {};
-  TRecord* mruHead_ = nullptr;
-  TRecord* mruTail_ = nullptr;
-  TSystemList cache_;
+  TBufferCache<TRecord> cache_;
   TSystemList workList_;
   TRecordStack pool_;
 };

@@ -13,6 +13,8 @@ namespace vellum {
 
 class TDataFile;
 
+template <class> class TBufferCache;
+
 class TRecord : public TEngineHeapObject {
  public:
   explicit TRecord(TDataFile* dataFile);
@@ -61,6 +63,8 @@ class TRecord : public TEngineHeapObject {
   void ClearUse() { useCount_ = 0; }
   std::uint16_t UseCount() const { return useCount_; }
   bool InUse() const { return useCount_ > 0; }
+  // What the file's buffer cache sorts and finds the buffer by.
+  std::int32_t CacheKey() const { return recordNumber_; }
 
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
@@ -69,6 +73,7 @@ class TRecord : public TEngineHeapObject {
  private:
   friend class TDataFile;
   friend class TRecordStack;
+  template <class> friend class TBufferCache;
 
   TDataFile* dataFile_;
   bool modified_ = false;

@@ -1,0 +1,169 @@
+#pragma once
+// The buffer cache of a table file: the cached buffers in a list sorted by their key
+// (a record number or a file offset) for binary search, and a most-recently-used chain
+// through the buffers themselves. A buffer type gives CacheKey(), Modified(), InUse()
+// and the two chain links older_ and newer_ (befriending TBufferCache).
+//
+// The list lies in the middle of a buffer of twice its capacity: a scan evicts low
+// keys and adds high ones, so entries are taken off and put on near either end, and
+// only the shorter side moves (one memmove); when a side runs out of room the entries
+// are centred again, which happens once in about a capacity's worth of operations.
+#include <cstdint>
+#include <cstring>
+
+#include "support/engine_heap.h"
+
+namespace vellum {
+
+template <class TBuffer>
+class TBufferCache {
+ public:
+  TBufferCache() = default;
+  TBufferCache(const TBufferCache&) = delete;
+  TBufferCache& operator=(const TBufferCache&) = delete;
+  ~TBufferCache() { EngineFree(buffer_); }
+
+  template <class T = TBuffer>
+  T* At(std::int32_t index) const {
+    return static_cast<T*>(buffer_[start_ + index]);
+  }
+
+  void Insert(std::int32_t index, TBuffer* buffer) {
+    if (Count == Capacity)  // as a TSystemList grows
+      SetCapacity(Capacity <= 8 ? Capacity + 4 : Capacity <= 64 ? Capacity + 16 : Capacity + Capacity / 4);
+    if (index < Count - index) {
+      if (start_ == 0) Centre();
+      std::memmove(buffer_ + start_ - 1, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(index));
+      --start_;
+    } else {
+      if (start_ + Count == bufferSize_) Centre();
+      std::memmove(buffer_ + start_ + index + 1, buffer_ + start_ + index,
+                   sizeof(void*) * static_cast<std::size_t>(Count - index));
+    }
+    buffer_[start_ + index] = buffer;
+    ++Count;
+  }
+
+  void Delete(std::int32_t index) {
+    if (index < Count - 1 - index) {
+      std::memmove(buffer_ + start_ + 1, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(index));
+      ++start_;
+    } else {
+      std::memmove(buffer_ + start_ + index, buffer_ + start_ + index + 1,
+                   sizeof(void*) * static_cast<std::size_t>(Count - 1 - index));
+    }
+    --Count;
+  }
+
+  // Never below Count; the entries keep their order.
+  void SetCapacity(std::int32_t n) {
+    if (n < Count) n = Count;
+    if (n == Capacity) return;
+    std::int32_t size = 2 * n + 2;
+    void** grown = static_cast<void**>(EngineAlloc(size * static_cast<std::int32_t>(sizeof(void*))));
+    std::int32_t start = (size - Count) / 2;
+    if (Count > 0) std::memcpy(grown + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));
+    EngineFree(buffer_);
+    buffer_ = grown;
+    bufferSize_ = size;
+    start_ = start;
+    Capacity = n;
+  }
+
+  // Forgets the entries (the buffers are the owner's); the capacity stays.
+  void RemoveAll() {
+    Count = 0;
+    start_ = bufferSize_ / 2;
+  }
+
+  // The list index of the buffer with that key, or -1; position is where it stands or
+  // would be inserted.
+  std::int32_t Find(std::int32_t key, std::int32_t& position) const {
+    std::int32_t low = 0;
+    std::int32_t high = Count - 1;
+    while (low <= high) {
+      std::int32_t middle = low + (high - low) / 2;
+      std::int32_t at = At<TBuffer>(middle)->CacheKey();
+      if (at == key) {
+        position = middle;
+        return middle;
+      }
+      if (at < key) {
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    position = low;
+    return -1;
+  }
+
+  // The buffer with that key, looking at the four most recently used ones first.
+  TBuffer* LookUp(std::int32_t key) const {
+    TBuffer* buffer = Head;
+    for (int i = 0; i < 4 && buffer; ++i, buffer = buffer->older_)
+      if (buffer->CacheKey() == key) return buffer;
+    std::int32_t position;
+    std::int32_t index = Find(key, position);
+    return index >= 0 ? At<TBuffer>(index) : nullptr;
+  }
+
+  void Unlink(TBuffer* buffer) {
+    if (buffer->newer_) {
+      buffer->newer_->older_ = buffer->older_;
+    } else if (Head == buffer) {
+      Head = buffer->older_;
+    }
+    if (buffer->older_) {
+      buffer->older_->newer_ = buffer->newer_;
+    } else if (Tail == buffer) {
+      Tail = buffer->newer_;
+    }
+    buffer->older_ = nullptr;
+    buffer->newer_ = nullptr;
+  }
+
+  void PushFront(TBuffer* buffer) {
+    buffer->newer_ = nullptr;
+    buffer->older_ = Head;
+    if (Head) Head->newer_ = buffer;
+    Head = buffer;
+    if (!Tail) Tail = buffer;
+  }
+
+  void MoveToFront(TBuffer* buffer) {
+    if (Head == buffer) return;
+    Unlink(buffer);
+    PushFront(buffer);
+  }
+
+  // The least recently used buffer that is neither modified nor in use, or nullptr.
+  TBuffer* OldestFree() const {
+    TBuffer* victim = Tail;
+    while (victim && (victim->Modified() || victim->InUse())) victim = victim->newer_;
+    return victim;
+  }
+
+  void ResetChain() {
+    Head = nullptr;
+    Tail = nullptr;
+  }
+
+  std::int32_t Count = 0;
+  std::int32_t Capacity = 0;
+  TBuffer* Head = nullptr;
+  TBuffer* Tail = nullptr;
+
+ private:
+  void Centre() {
+    std::int32_t start = (bufferSize_ - Count) / 2;
+    std::memmove(buffer_ + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));
+    start_ = start;
+  }
+
+  void** buffer_ = nullptr;
+  std::int32_t bufferSize_ = 0;
+  std::int32_t start_ = 0;
+};
+
+}  // namespace vellum

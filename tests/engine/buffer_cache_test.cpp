@@ -1,0 +1,78 @@
+#include "engine/buffer_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace vellum {
+namespace {
+
+struct TFakeBuffer {
+  std::int32_t key = 0;
+  bool modified = false;
+  bool inUse = false;
+  std::int32_t CacheKey() const { return key; }
+  bool Modified() const { return modified; }
+  bool InUse() const { return inUse; }
+  TFakeBuffer* older_ = nullptr;
+  TFakeBuffer* newer_ = nullptr;
+};
+
+// The ring keeps the entries in order through inserts and deletes at every place,
+// growth and shrinking, as a plain vector does.
+TEST(BufferCacheTest, RingMatchesAPlainList) {
+  std::mt19937 random(5);
+  std::vector<TFakeBuffer> buffers(3000);
+  for (int i = 0; i < 3000; ++i) buffers[i].key = i * 2;
+  TBufferCache<TFakeBuffer> cache;
+  std::vector<TFakeBuffer*> reference;
+  cache.SetCapacity(16);
+  for (int step = 0; step < 20000; ++step) {
+    int what = static_cast<int>(random() % 10);
+    if (what < 5 || reference.empty()) {
+      TFakeBuffer* b = &buffers[random() % buffers.size()];
+      std::int32_t position;
+      if (cache.Find(b->key, position) >= 0) continue;
+      cache.Insert(position, b);
+      reference.insert(reference.begin() + position, b);
+    } else if (what < 9) {
+      // scans delete at the front most often
+      std::int32_t at = what < 7 ? 0 : static_cast<std::int32_t>(random() % reference.size());
+      cache.Delete(at);
+      reference.erase(reference.begin() + at);
+    } else {
+      cache.SetCapacity(static_cast<std::int32_t>(reference.size() + random() % 64));
+    }
+    ASSERT_EQ(cache.Count, static_cast<std::int32_t>(reference.size()));
+    ASSERT_LE(cache.Count, cache.Capacity);
+    if (step % 97 == 0)
+      for (std::int32_t i = 0; i < cache.Count; ++i) ASSERT_EQ(cache.At(i), reference[i]) << step;
+  }
+  for (std::int32_t i = 0; i < cache.Count; ++i) {
+    std::int32_t position;
+    ASSERT_EQ(cache.Find(reference[i]->key, position), i);
+  }
+}
+
+TEST(BufferCacheTest, ChainGivesTheOldestFreeBuffer) {
+  TFakeBuffer a, b, c;
+  TBufferCache<TFakeBuffer> cache;
+  cache.PushFront(&a);
+  cache.PushFront(&b);
+  cache.PushFront(&c);  // c newest, a oldest
+  EXPECT_EQ(cache.OldestFree(), &a);
+  a.modified = true;
+  b.inUse = true;
+  EXPECT_EQ(cache.OldestFree(), &c);
+  cache.MoveToFront(&a);
+  EXPECT_EQ(cache.Head, &a);
+  EXPECT_EQ(cache.Tail, &b);
+  cache.Unlink(&b);
+  EXPECT_EQ(cache.Tail, &c);
+  c.inUse = true;
+  EXPECT_EQ(cache.OldestFree(), nullptr);
+}
+
+}  // namespace
+}  // namespace vellum
