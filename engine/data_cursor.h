@@ -1,0 +1,538 @@
+#pragma once
+// TDataCursor: one open view of one table. The cursor is configured while closed, opened
+// on the shared TDataTable of its name, and from then on keeps its own current index,
+// position, key range, view bitmaps, copies of the field descriptors and open BLOBs,
+// while records, index pages and BLOB blocks come from the shared table's caches.
+//
+// The operations are spread over files by group: life, options, change check and
+// calculated fields (data_cursor.cpp), index keys and index maintenance
+// (cursor_index_keys.cpp), navigation, key search, ranges and the view
+// (cursor_navigation.cpp), records and record locks (cursor_records.cpp), fields and
+// bookmarks (cursor_fields.cpp), BLOB access (cursor_blobs.cpp) and table definitions
+// (cursor_table_definition.cpp).
+//
+// Every operation that reads starts with the change check (CheckForChanges) and ends,
+// also on an exception, with EndRead, which gives back the table's reader byte.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/engine_field_desc.h"
+#include "engine/index_key.h"
+#include "engine/index_layout.h"
+#include "engine/index_links.h"
+#include "support/char_maps.h"
+#include "support/engine_errors.h"
+#include "support/system_list.h"
+
+namespace vellum {
+
+class TBlobBuffer;
+class TBlock;
+class TCursorWalk;
+class TDataDirectory;
+class TDataTable;
+class TExpressionParser;
+class TExpToken;
+class TFilter;
+class TPage;
+class TRecord;
+class TRecordsBitmap;
+class TRecordUndo;
+struct TTableDefinition;
+
+// Asked when an encrypted table's password is not in the session: true when the open
+// should be tried again with the session's passwords.
+using TPasswordCallback = bool (*)(void* userData);
+// A line of a repair log.
+using TRepairLogCallback = void (*)(void* userData, std::string_view text);
+// After each record slot of an index build or a restructure: the record number and
+// the percentage done.
+using TEngineProgressCallback = void (*)(void* userData, std::int32_t recordNumber, std::int32_t percent);
+// A restructure is about to lose data: the cause (0 to 4), a field or index name;
+// continueOn false stops the restructure, stopAsking true accepts every further loss.
+using TDataLossCallback = void (*)(void* userData, std::int32_t cause, std::string_view text, bool& continueOn,
+                                   bool& stopAsking);
+
+// Thrown inside the cursor when a page, record or block fetch reports that another
+// process changed the table (the cursor has re-positioned itself by its bookmark); the
+// operation that runs the fetch catches it and starts again from its first step.
+struct TStartOver {};
+
+// Read directions of the data file's read-ahead.
+inline constexpr std::int32_t kReadForward = 1;
+inline constexpr std::int32_t kReadBackward = 2;
+
+// The index number of physical (record-number) order.
+inline constexpr std::uint8_t kPhysicalOrder = 255;
+
+// BLOB open modes, and the most BLOBs one cursor keeps open.
+inline constexpr std::uint8_t kBlobRead = 1;
+inline constexpr std::uint8_t kBlobWrite = 2;
+inline constexpr std::int32_t kMaxOpenBlobs = 64;
+
+// Room for field descriptors and the size of a field value buffer.
+inline constexpr std::int32_t kMaxCursorFields = 1024;
+inline constexpr std::int32_t kFieldValueSize = 251;
+
+class TDataCursor : public TIndexCursor {
+ public:
+  // The callback slots that have a use; each procedure is called only when set.
+  struct TCallbacks {
+    TPasswordCallback Password = nullptr;
+    void* PasswordData = nullptr;
+    TRepairLogCallback RepairLog = nullptr;
+    void* RepairLogData = nullptr;
+    TEngineProgressCallback IndexProgress = nullptr;
+    void* IndexProgressData = nullptr;
+    TEngineProgressCallback RestructureProgress = nullptr;
+    void* RestructureProgressData = nullptr;
+    TDataLossCallback DataLoss = nullptr;
+    void* DataLossData = nullptr;
+  };
+
+  // ---- Life (data_cursor.cpp) -------------------------------------------------------
+  explicit TDataCursor(TDataDirectory* directory);
+  // Closes with discard set and gives the bitmaps back to the pool.
+  ~TDataCursor() override;
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  // Nothing happens when already open. A failure after the table was taken closes the
+  // cursor (discard) before it passes on.
+  void Open();
+  // Nothing happens when closed. Clears the callback slots.
+  void Close(bool discard);
+  void Refresh();
+
+  // Options: each raises 10031 while the cursor is open, except where said.
+  void SetExclusive(bool value);
+  void SetJoinExclusive(bool value);
+  void SetReadOnly(bool value);
+  void SetInMemory(bool value);
+  // Stored with the extension ".DAT" forced; the open check comes first, also for the
+  // same text.
+  void SetTableName(std::string_view name);
+  // Checked only when the value changes.
+  void SetQuerySource(bool value);
+  void SetTemporary(bool value);
+  // No open check.
+  void SetQueryResult(bool value);
+  // Used on an open cursor; ignored unless the table has an auto-increment field.
+  void SetNoAutoInc(bool value);
+  // Set only while a restructure works on the cursor: field numbers name descriptors by
+  // their number instead of their position.
+  void SetFieldNumbersAreIds(bool value) { fieldNumbersAreIds_ = value; }
+  // No open check; Close clears them again.
+  void SetPasswordCallback(TPasswordCallback callback, void* userData);
+  void SetIndexProgressCallback(TEngineProgressCallback callback, void* userData);
+  void SetRestructureProgressCallback(TEngineProgressCallback callback, void* userData);
+  void SetDataLossCallback(TDataLossCallback callback, void* userData);
+  void SetRepairLogCallback(TRepairLogCallback callback, void* userData);
+  const TCallbacks& Callbacks() const { return callbacks_; }
+
+  // Header values: an open cursor answers from the shared table, a closed one from the
+  // data file header of the named table (ReadTableHeader).
+  std::uint16_t GetBlobBlockSize();
+  std::int32_t GetBlockDataSize();
+  std::uint16_t GetLanguageId();
+  std::uint16_t GetSortId();
+  std::uint16_t GetUserMajorVersion();
+  std::uint16_t GetUserMinorVersion();
+  std::string GetDescription();
+  bool IsEncrypted();
+  std::string GetPassword();
+  std::int32_t GetLastAutoInc();
+  // Open cursors only; marks the header changed when the value differs.
+  void SetLastAutoInc(std::int32_t value);
+  // Open cursors only.
+  std::int32_t GetPhysicalRecordCount() const;
+  std::int32_t GetTableRecordCount() const;
+  std::int32_t GetSecondaryIndexCount() const;
+  bool HasNoPrimaryIndex() const;
+
+  // Index 255, or the primary index of a table without a primary index.
+  bool IsPhysicalOrder() const;
+
+  // The change check at the start of every operation, and the release at its end.
+  void CheckForChanges();
+  // TCursorLink: takes the reader byte; true when the table changed (the view is then
+  // recomputed and the cursor is back on its bookmark).
+  bool CheckChanged() override;
+  void EndRead();
+  void CheckCounters();
+  bool CountersChanged();
+  void SnapshotChangeCounters();
+  bool AskPassword();
+
+  // 0, or 8710 when the other cursor's record is not in this one's view.
+  TEngineErrorCode SyncToCursor(TDataCursor* other);
+  // A new open cursor on the same table, position, range and filters; owned by the
+  // caller.
+  TDataCursor* Clone();
+
+  // Calculated fields.
+  void ComputeCalculatedFields(std::uint8_t* image);
+  // TColumnValueCallback: the owner is the cursor, the record a record image.
+  static void CalcColumnValue(void* owner, void* record, TExpToken* node);
+
+  // Pass-through to the table's files. The fetches throw TStartOver when the table
+  // changed under a cache miss; the descents of key maintenance run under the modify
+  // lock, where that cannot happen.
+  std::int32_t RootPage() const;
+  // The root of the current index, nullptr for an empty index; in use until released.
+  TPage* GetRootPage();
+  TPage* GetPage(std::int32_t offset);
+  void ReleasePage(TPage* page);
+  TPage* AllocatePage();
+  void FreePage(TPage* page);
+  void SetRootPage(std::int32_t offset);
+  TPage* TakePageBuffer();
+  void ReturnPageBuffer(TPage*& page);
+  TRecord* GetRecord(std::int32_t recordNumber, bool readAhead, std::int32_t direction);
+  void ReleaseRecord(TRecord* record);
+  TRecord* TakeFreeRecord();
+  void DeleteSlot(TRecord* record);
+  std::int32_t NextFreeRecord() const;
+  TRecord* TakeRecordBuffer();
+  void ReturnRecordBuffer(TRecord*& record);
+  TBlock* GetBlock(std::int32_t offset, bool readAhead, std::int32_t count);
+  void ReleaseBlock(TBlock* block);
+  TBlock* TakeFreeBlock();
+  std::int32_t BlobEndOfFile() const;
+  static std::int32_t GetRowId(const std::uint8_t* image);
+  static void SetRowId(std::uint8_t* image, std::int32_t rowId);
+
+  // ---- Index keys and maintenance (cursor_index_keys.cpp) ---------------------------
+  // TIndexCursor.
+  std::uint8_t CurrentIndex() const override { return indexNumber_ == kPhysicalOrder ? 0 : indexNumber_; }
+  std::int32_t CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) override;
+
+  void BuildKey(const std::uint8_t* image, std::uint8_t* key);
+  void BuildDeletedKey(const std::uint8_t* image, std::uint8_t* key);
+  bool KeyExists(const std::uint8_t* key);
+  bool HasDuplicateKey(const std::uint8_t* key);
+  [[noreturn]] void RaiseDuplicateKey();
+  void InsertKey(const std::uint8_t* key, std::int32_t recordNumber);
+  void DeleteKey(const std::uint8_t* key);
+  void ReplaceKey(const std::uint8_t* oldKey, const std::uint8_t* newKey, std::int32_t recordNumber);
+  // The key of the current page's current entry.
+  const std::uint8_t* CurrentKey() const;
+  // 0 for an empty view; the record number in physical order; else the current entry's.
+  std::int32_t GetCurrentRecordNo() const;
+  // The descriptor is filled in (key size, field count). A unique index over records
+  // with duplicate keys fails with 9729 and leaves the table as it was.
+  void AddIndex(TEngineIndexDesc& desc);
+  void DeleteIndex(std::string_view name, bool remove);
+  void DeleteIndexByNumber(std::uint8_t index, bool remove);
+  void RebuildIndexes();
+  void SetIndex(std::uint8_t index);
+  void SwitchIndex(std::uint8_t index);
+  void SwitchIndexByName(std::string_view name);
+  void LoadIndexInfo();
+  void FreePageTree();
+  std::int32_t GetBookmarkSize() const;
+  // Index 255 gives an all-zero descriptor.
+  void GetIndexDesc(std::uint8_t index, TEngineIndexDesc& desc) const;
+  void IncActiveCount();
+  void DecActiveCount();
+  // The current index's key order, loaded with its descriptor copies.
+  const TKeyLayout& KeyLayout() const { return keyLayout_; }
+
+  // ---- Navigation, key search, ranges and the view (cursor_navigation.cpp) ----------
+  void First();
+  void Last();
+  void SetRecordNumber(std::int32_t n);
+  bool FindKey(const std::uint8_t* data, bool isKey, std::int32_t fieldCount, std::int32_t partialLength,
+               bool nearest, std::uint8_t* recordOut);
+  void SetRange(const std::uint8_t* low, std::int32_t lowCount, const std::uint8_t* high, std::int32_t highCount,
+                bool areKeys);
+  void CancelRange();
+  std::int32_t GetRecordNumber() const;
+  std::int32_t GetRecordCount() const;
+
+  bool SearchKey(const std::uint8_t* key, bool nearest, bool keepFlags);
+  void Skip(std::int32_t n);
+  void GoFirst();
+  void GoLast();
+  void GotoPosition(std::int32_t n);
+  void GotoRecordNumber(std::int32_t recordNumber);
+  void NearestVisible();
+  void SetEmpty();
+  void Resync();
+  void RecountView();
+  void ComputeRangeBounds();
+  void ResetRange();
+  void ReadCurrentRecord(std::int32_t direction);
+  // TCursorLink: asked by the data file when it reads a run of records.
+  std::int32_t ReadAheadCount(std::int32_t count, std::int32_t direction) override;
+  // The next (previous) leaf by the page links; the page held is released and the new
+  // one's working entry is its first (last). False at the end of the chain, with the
+  // page still held.
+  bool NextLeaf(TPage*& page);
+  bool PriorLeaf(TPage*& page);
+  void FillKeyLow(std::uint8_t* key, std::int32_t from);
+  void FillKeyHigh(std::uint8_t* key, std::int32_t from);
+  void MinKey(std::uint8_t* key);
+  void MaxKey(std::uint8_t* key);
+  std::int32_t GetBlockCount(std::int64_t length);
+
+  // The view. Until filters exist, the view is the range over the active records.
+  void BuildFilterBitmaps();
+  void CombineView();
+  void UpdateViewForRecord(std::int32_t recordNumber, const std::uint8_t* image);
+  void RemoveFromView(std::int32_t recordNumber);
+  void AfterRecordChange(std::int32_t recordNumber, const std::uint8_t* image);
+  void AfterRecordDelete(std::int32_t recordNumber);
+
+  // ---- Records, fields, bookmarks and locks (cursor_records.cpp, cursor_fields.cpp) -
+  void BlankRecord(std::uint8_t* image) const;
+  void InitRecord(std::uint8_t* image);
+  void CheckRecord(const std::uint8_t* image);
+  bool CheckFieldLimit(std::string_view text, bool isMaximum, const TEngineFieldDesc& desc,
+                       const std::uint8_t* value);
+  std::uint16_t GetRecordSize() const { return recordSize_; }
+  std::uint16_t GetFieldCount() const { return fieldCount_; }
+  std::uint16_t GetBlobFieldCount() const;
+
+  TEngineErrorCode GetCurrentRecord(std::uint8_t* image, bool lock);
+  TEngineErrorCode GetNextRecord(std::uint8_t* image);
+  TEngineErrorCode GetPriorRecord(std::uint8_t* image);
+  TEngineErrorCode CopyCurrentRecord(std::uint8_t* image);
+  void InsertRecord(std::uint8_t* image, bool reposition);
+  void ModifyRecord(std::uint8_t* image, bool unlock, bool reposition);
+  void DeleteRecord(const std::uint8_t* image, bool reposition);
+
+  // Field values in their stored forms, buffers of up to 251 bytes; value nullptr
+  // reads nothing or writes null.
+  void GetField(std::uint16_t field, const std::uint8_t* image, bool& isNull, std::uint8_t* value);
+  void PutField(std::uint16_t field, std::uint8_t* image, bool force, const std::uint8_t* value);
+  void GetTableField(std::uint16_t field, const std::uint8_t* image, bool& isNull, std::uint8_t* value);
+  void PutTableField(std::uint16_t field, std::uint8_t* image, const std::uint8_t* value);
+  void ReadFieldValue(const TEngineFieldDesc& desc, const std::uint8_t* image, bool& isNull, std::uint8_t* value);
+  void WriteFieldValue(const TEngineFieldDesc& desc, std::uint8_t* image, bool force, const std::uint8_t* value);
+
+  void GetBookmark(std::uint8_t* bookmark);
+  bool GotoBookmark(const std::uint8_t* bookmark, bool nearAccepted, bool withoutCheck);
+  std::int32_t CompareBookmarks(const std::uint8_t* a, const std::uint8_t* b);
+
+  void GetFieldDesc(std::uint16_t field, TEngineFieldDesc& out) const;
+  void GetFieldDescByPosition(std::uint16_t position, TEngineFieldDesc& out) const;
+  // False when the table has no such field.
+  bool GetTableFieldDesc(std::uint16_t field, TEngineFieldDesc& out) const;
+  // The buffer is left as it was when no field has the name.
+  void FieldNumberByName(std::string_view name, TEngineFieldDesc& buffer) const;
+  void SetTableFieldTexts(std::uint16_t position, const TEngineFieldDesc& desc);
+  void GetIndexFields(std::uint8_t index, std::uint8_t* fields) const;
+  void SetSecondaryIndexCount(std::int32_t count);
+  void SetNoPrimaryIndex(bool flag);
+
+  // Record locks count for the whole process: a second lock of a record from any
+  // cursor of the process fails with 10258.
+  void LockRecord(std::int32_t recordNumber);
+  void UnlockRecord(std::int32_t recordNumber);
+  bool LockTableForWrite();
+  void UnlockTableForWrite();
+  void BeginModify();
+  void EndModify();
+  void WriteTableCache(bool trim, bool forceDataHeaders, bool forceIndexHeader);
+  void DropTableCache(bool trim, bool reread);
+
+  // ---- BLOB access (cursor_blobs.cpp) -----------------------------------------------
+  // Each returns an engine code instead of raising. byTable: the field is numbered as
+  // in the table's own descriptors, else as in the cursor's.
+  TEngineErrorCode OpenBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t mode, bool byTable,
+                            std::uint8_t tag);
+  TEngineErrorCode FreeBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t tag, bool byTable);
+  TEngineErrorCode ReadBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
+                            void* destination, std::int32_t count, std::int32_t& bytesRead);
+  TEngineErrorCode WriteBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
+                             const void* source, std::int32_t count);
+  TEngineErrorCode TruncateBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t length);
+  TEngineErrorCode GetBlobSize(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t& length);
+  bool IsOpenBlob(const TBlobBuffer* buffer) const;
+  std::int32_t GetBlobId(std::uint16_t field, const std::uint8_t* image, bool byTable);
+  void SetBlobId(std::uint16_t field, std::uint8_t* image, bool byTable, std::int32_t id);
+  void OpenBlobsForDelete(std::uint8_t* image);
+  void AssignNewBlobIds(std::uint8_t* image, bool byTable);
+  void StoreModifiedBlobs();
+  void RestoreBlobOffsets(std::uint8_t* image, bool byTable);
+  // Newest first: every buffer, or only those with a non-zero tag.
+  void FreeBlobBuffers(bool all);
+  std::int32_t OpenBlobCount() const { return blobBuffers_.Count; }
+
+  // ---- Table definitions (cursor_table_definition.cpp) ------------------------------
+  void CreateTable(const TTableDefinition& definition);
+  void CheckTableDefinition(std::uint16_t languageId, std::uint16_t sortId, bool allowEmptyPrimary,
+                            TEngineIndexDesc* const* indexes, std::int32_t secondaryCount,
+                            TEngineFieldDesc* const* fields, std::int32_t fieldCount, std::int32_t lastAutoInc,
+                            std::int32_t blobBlockSize, std::string_view password, bool encrypted);
+  void CheckFieldDefs(std::uint16_t languageId, std::uint16_t sortId, bool computeOffsets,
+                      TEngineFieldDesc* const* fields, std::int32_t fieldCount);
+  void CheckIndexDefs(bool allowEmptyPrimary, TEngineIndexDesc* const* indexes, std::int32_t secondaryCount,
+                      TEngineFieldDesc* const* fields, std::int32_t fieldCount);
+  void DeleteTable();
+  void RenameTable(std::string_view newName);
+  void EmptyTable();
+  void DefineFields(std::uint16_t fieldCount, const TEngineFieldDesc* const* fields);
+  void CheckExclusive() const;
+  void CheckWritable() const;
+  void CheckClosed() const;
+  void CheckHeaders();
+  // The 127-byte data file header: the open table's copy, or read from the file.
+  void ReadTableHeader(std::uint8_t* header);
+  bool FreeBlobChain(std::int32_t blobId, std::int32_t& firstBlock);
+  bool FreeChainFrom(std::int32_t blobId, std::int32_t count, TBlock* block);
+
+  // ---- State, for the components, the SQL engine and tests --------------------------
+  TDataDirectory* Directory() const { return directory_; }
+  TDataTable* Table() const { return table_; }
+  const std::string& TableName() const { return tableName_; }
+  bool IsOpen() const { return open_; }
+  bool IsExclusive() const { return exclusive_; }
+  bool IsJoinExclusive() const { return joinExclusive_; }
+  bool IsReadOnly() const { return readOnly_; }
+  bool FilesReadOnly() const { return filesReadOnly_; }
+  bool IsInMemory() const { return inMemory_; }
+  bool IsQueryResult() const { return queryResult_; }
+  bool IsQuerySource() const { return querySource_; }
+  bool IsTemporary() const { return temporary_; }
+  bool FieldNumbersAreIds() const { return fieldNumbersAreIds_; }
+  bool NoAutoInc() const { return noAutoInc_; }
+  bool IsBOF() const { return bof_; }
+  bool IsEOF() const { return eof_; }
+  std::int32_t Position() const { return position_; }
+  std::int32_t CurrentRecordNumber() const { return recordNumber_; }
+  std::uint8_t IndexNumber() const { return indexNumber_; }
+  const std::string& IndexName() const { return indexName_; }
+  std::uint16_t KeyLength() const { return keyLength_; }
+  std::uint8_t KeyFieldCount() const { return keyFieldCount_; }
+  bool IndexDescending() const { return descending_ != 0; }
+  bool IndexUnique() const { return unique_ != 0; }
+  bool IndexCaseInsensitive() const { return caseInsensitive_ != 0; }
+  std::int32_t RangeFirst() const { return rangeFirst_; }
+  std::int32_t RangeLast() const { return rangeLast_; }
+  bool RangeActive() const { return rangeActive_; }
+  const std::uint8_t* RangeLowKey() const { return rangeLowKey_; }
+  const std::uint8_t* RangeHighKey() const { return rangeHighKey_; }
+  bool UseView() const { return useView_; }
+  std::int32_t ViewCount() const { return viewCount_; }
+  TRecordsBitmap* ViewBitmap() const { return viewBitmap_; }
+  TRecordsBitmap* RangeBitmap() const { return rangeBitmap_; }
+  TRecordsBitmap* ActiveBitmap() const { return activeBitmap_; }
+  TRecord* CurrentRecord() const { return record_; }
+  // The current record's image in the cursor's record buffer.
+  std::uint8_t* CurrentImage() const;
+  TPage* CurrentPage() const { return page_; }
+  TExpressionParser* Parser() const { return parser_; }
+  std::uint16_t LanguageID() const { return languageId_; }
+  std::uint16_t SortID() const { return sortId_; }
+  const TCharSortMap& SortMap() const { return sortMap_; }
+  // The cursor's descriptor at a position (1 to field count), nullptr outside.
+  const TEngineFieldDesc* FieldDescAt(std::int32_t position) const {
+    return position >= 1 && position <= fieldCount_ ? fieldDescs_[position - 1] : nullptr;
+  }
+  bool HasChecks() const { return hasChecks_; }
+  bool HasDefaults() const { return hasDefaults_; }
+  bool HasCalculatedFields() const { return hasCalculatedFields_; }
+  bool HasAutoIncField() const { return hasAutoIncField_; }
+
+ private:
+  friend class TCursorWalk;
+
+  [[noreturn]] void Fail(TEngineErrorCode code) const;
+  // Raised for a negative result of the directory, with the table name.
+  void CheckDirectoryResult(std::int32_t result) const;
+  void RequireClosed() const;
+  void FreeFieldDescs();
+  void ClearDerivedFlags();
+  // Takes a bookmark; recomputes the view and goes back to it (flags kept, no check).
+  void RecomputeViewAndReturn(const std::uint8_t* bookmark);
+  // Navigation helpers (cursor_navigation.cpp).
+  // The walk's page and entry become the current page and entry.
+  void TakeEntry(TPage* page, std::int32_t ordinal);
+  // The record of the page's working entry is in the view.
+  bool EntryVisible(const TPage* page) const;
+  // From the walk's entry on (or back) to the first entry inside the range whose record
+  // is visible; false when none is.
+  bool WalkToVisible(TCursorWalk& walk, bool forward);
+  void BuildBoundKey(const std::uint8_t* data, std::int32_t count, bool areKeys, bool high, std::uint8_t* out);
+  bool FirstFieldReversed() const;
+  // Offsets, stored sizes, types and descending flags of the current index's key
+  // fields; the number of fields.
+  std::int32_t KeyFieldLayout(std::int32_t* offsets, std::uint8_t* sizes, std::uint8_t* types,
+                              std::uint8_t* descending) const;
+  // Bytes of the first fieldCount key fields, their not-null flags included.
+  std::int32_t KeyPrefixLength(std::int32_t fieldCount) const;
+  // Sets the record of every key from low to high of the current index.
+  void MarkRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap);
+  void UpdateViewBit(std::int32_t recordNumber);
+  // Index helpers (cursor_index_keys.cpp): makes a found index current and re-finds
+  // the current record in it; removes a new index that could not be filled.
+  void TakeIndex(std::uint8_t index, std::string_view name);
+  void RemoveNewIndex(std::uint8_t index, std::uint8_t previous);
+
+  // Fields in the order of the data model.
+  TDataDirectory* directory_;
+  TDataTable* table_ = nullptr;
+  std::string tableName_;
+  std::int32_t snapshot_[3] = {};
+  bool open_ = false;
+  bool exclusive_ = false;
+  bool joinExclusive_ = false;
+  bool readOnly_ = false;
+  bool filesReadOnly_ = false;
+  bool inMemory_ = false;
+  bool queryResult_ = false;
+  bool temporary_ = false;
+  bool fieldNumbersAreIds_ = false;
+  bool noAutoInc_ = false;
+  TRecord* record_ = nullptr;
+  TCallbacks callbacks_;
+  bool querySource_ = false;
+  std::int32_t position_ = 0;
+  TPage* page_ = nullptr;
+  std::int32_t recordNumber_ = 0;
+  std::string indexName_;
+  std::uint8_t indexNumber_ = 0;
+  std::uint16_t keyLength_ = 0;
+  std::uint8_t keyFieldCount_ = 0;
+  std::uint8_t compression_ = 0;
+  std::uint8_t descending_ = 0;
+  std::uint8_t unique_ = 0;
+  std::uint8_t caseInsensitive_ = 0;
+  TKeyLayout keyLayout_;
+  bool eof_ = false;
+  bool bof_ = false;
+  std::int32_t rangeFirst_ = 0;
+  std::int32_t rangeLast_ = 0;
+  std::int32_t viewCount_ = 0;
+  std::uint8_t* rangeLowKey_ = nullptr;
+  std::uint8_t* rangeHighKey_ = nullptr;
+  bool rangeActive_ = false;
+  TExpressionParser* parser_ = nullptr;
+  TSystemList filters_;
+  bool useView_ = false;
+  TRecordsBitmap* viewBitmap_ = nullptr;
+  TRecordsBitmap* rangeBitmap_ = nullptr;
+  TRecordsBitmap* activeBitmap_ = nullptr;
+  bool buildingFilterBitmaps_ = false;
+  bool computingRangeBounds_ = false;
+  TSystemList blobBuffers_;
+  TEngineFieldDesc* fieldDescs_[kMaxCursorFields] = {};
+  std::uint16_t languageId_ = 0;
+  std::uint16_t sortId_ = 0;
+  TCharSortMap sortMap_ = {};
+  std::uint16_t fieldCount_ = 0;
+  std::uint16_t recordSize_ = 0;
+  bool hasChecks_ = false;
+  bool hasDefaults_ = false;
+  bool hasCalculatedFields_ = false;
+  bool hasAutoIncField_ = false;
+  bool evaluating_ = false;
+  // The undo list of the record operation in progress (cursor_records.cpp); nullptr
+  // outside one.
+  TRecordUndo* undo_ = nullptr;
+};
+
+}  // namespace vellum
