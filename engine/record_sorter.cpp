@@ -5,6 +5,7 @@
 
 #include "engine/data_file.h"
 #include "engine/file_integers.h"
+#include "engine/index_key.h"
 #include "engine/record.h"
 #include "engine/scramble.h"
 #include "support/collation.h"
@@ -18,35 +19,6 @@ namespace {
 constexpr std::string_view kRunExtension = ".TMP";
 constexpr std::int32_t kRowIdBytes = 4;
 constexpr std::int32_t kListStep = 1024;
-
-// The index-key form of a field's stored value bytes: numbers in their sortable
-// big-endian forms, a string up to its terminating zero (upper-cased with the table's
-// language when asked), anything else as it stands.
-void EncodeSortValue(const TEngineFieldDesc& desc, const std::uint8_t* value, std::uint8_t* dest,
-                     const std::uint8_t* upperCase) {
-  using namespace file_integers;
-  switch (desc.DataType) {
-    case kFieldTypeString: {
-      const std::int32_t limit = desc.StoredSize > 0 ? desc.StoredSize - 1 : 0;
-      for (std::int32_t i = 0; i < limit && value[i] != 0; ++i) dest[i] = upperCase ? upperCase[value[i]] : value[i];
-      break;
-    }
-    case kFieldTypeDate:
-    case kFieldTypeInteger:
-    case kFieldTypeTime: EncodeIntegerKey(GetI32(value), dest); break;
-    case kFieldTypeBoolean:
-    case kFieldTypeWord: EncodeWordKey(GetU16(value), dest); break;
-    case kFieldTypeSmallInt: EncodeSmallIntKey(static_cast<std::int16_t>(GetU16(value)), dest); break;
-    case kFieldTypeFloat:
-    case kFieldTypeTimeStamp: EncodeFloatKey(GetDouble(value), dest); break;
-    case kFieldTypeBCD: EncodeLargeIntKey(GetI64(value), dest); break;
-    default: std::memcpy(dest, value, desc.StoredSize); break;
-  }
-}
-
-void InvertBytes(std::uint8_t* bytes, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
-}
 
 std::int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
@@ -256,26 +228,24 @@ void TRecordSorter::ReleaseRuns() {
 
 void TRecordSorter::BuildSortKey(const std::uint8_t* image, std::uint8_t* key) const {
   std::memset(key, 0, keyLength_);
-  const std::uint8_t* upper = request_.CaseInsensitive ? UpperCaseTable(languageId_) : nullptr;
+  static const std::uint8_t kZeros[256] = {};
   std::int32_t position = 0;
   for (std::int32_t i = 0; i < fieldCount_; ++i) {
     const TSortField& field = fields_[i];
     const TEngineFieldDesc& desc = *field.Desc;
     std::uint8_t* slot = key + position;
+    // A null is encoded from zero value bytes, so that all nulls of a field are equal.
+    const std::uint8_t* value = kZeros;
     if (desc.IsAutoIncrement()) {
       slot[0] = 1;
-      EncodeIntegerKey(record_image::RowId(image), slot + 1);
-    } else if (desc.HasRecordSlot() && desc.Offset + 1 + desc.StoredSize <= recordSize_) {
-      const std::uint8_t* stored = image + desc.Offset;
-      // A null keeps zero value bytes, so that all nulls of a field are equal.
-      if (stored[0] != 0) {
-        slot[0] = 1;
-        EncodeSortValue(desc, stored + 1, slot + 1, field.String ? upper : nullptr);
-      }
+      value = image + TRecordHeader::kRowIdOffset;
+    } else if (desc.HasRecordSlot() && desc.Offset + 1 + desc.StoredSize <= recordSize_ && image[desc.Offset] != 0) {
+      slot[0] = 1;
+      value = image + desc.Offset + 1;
     }
-    // Without a language, a descending field is stored inverted and keys stay bytewise;
-    // a string keeps its last byte zero.
-    if (field.Descending && languageId_ == 0) InvertBytes(slot, field.String ? desc.StoredSize : desc.StoredSize + 1);
+    // Without a language a descending field comes inverted, so that keys stay bytewise.
+    EncodeKeyValue(desc.DataType, desc.StoredSize, value, languageId_, sortId_, field.Descending,
+                   request_.CaseInsensitive, slot);
     position += desc.StoredSize + 1;
   }
   EncodeIntegerKey(record_image::RowId(image), key + position);
@@ -296,7 +266,7 @@ std::int32_t TRecordSorter::CompareSortKeys(const std::uint8_t* a, const std::ui
         c = CompareBytes(a + position, b + position, 1, field.Descending);
         if (c != 0) return c;
         const std::int32_t m = std::min(stored, left - 1);
-        if (m > 0) {
+        if (m > 0 && std::memcmp(a + position + 1, b + position + 1, static_cast<std::size_t>(m)) != 0) {
           c = Sign(CompareStrings(languageId_, sortId_, reinterpret_cast<const char*>(a + position + 1),
                                   reinterpret_cast<const char*>(b + position + 1), m, false));
           if (field.Descending) c = -c;

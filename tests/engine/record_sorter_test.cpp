@@ -282,8 +282,8 @@ TEST_F(RecordSorterTest, SortKeyHoldsEachFieldAsAnIndexKeyValueThenTheRowId) {
   expected.insert(expected.end(), {0xFE, 0x9E, 0x9D});
   expected.insert(expected.end(), 10, 0xFF);
   expected.push_back(0x00);
-  // A null: flag 0 and zero value bytes.
-  expected.insert(expected.end(), {0, 0, 0, 0, 0});
+  // A null: flag 0 and the value of zero bytes, as in an index key.
+  expected.insert(expected.end(), {0, 0x80, 0, 0, 0});
   expected.insert(expected.end(), {0x80, 0, 0, static_cast<std::uint8_t>(rowId)});
   EXPECT_EQ(key, expected);
 }
