@@ -297,6 +297,8 @@ struct TIndexState {
 void TDataCursor::TakeEntry(TPage* page, std::int32_t ordinal) {
   page_->Assign(*page);
   page_->Modified = false;
+  pageGeneration_ = table_->IndexFile().PageGeneration();
+  pageIndex_ = indexNumber_;
   position_ = ordinal;
   recordNumber_ = page->PointerAt(page->ReadPosition);
 }
@@ -445,6 +447,9 @@ std::int32_t TDataCursor::GetRecordNumber() const {
 
 std::int32_t TDataCursor::GetRecordCount() const {
   if (IsPhysicalOrder() || useView_) return viewCount_;
+  // Without a range the count is the table's, also after changes that did not
+  // re-position this cursor.
+  if (!rangeActive_) return std::max(0, GetTableRecordCount());
   if (rangeFirst_ <= 0 || rangeLast_ <= 0) return 0;
   return std::max(0, rangeLast_ - rangeFirst_ + 1);
 }
@@ -577,6 +582,7 @@ void TDataCursor::Skip(std::int32_t n) {
     }
     return;
   }
+  if (SkipInPage(n)) return;
   RunStartingOver([&] {
     if (GetRecordCount() == 0) {
       SetEmpty();
@@ -638,6 +644,24 @@ void TDataCursor::Skip(std::int32_t n) {
   });
 }
 
+bool TDataCursor::SkipInPage(std::int32_t n) {
+  if (useView_ || page_->PageOffset == 0 || pageIndex_ != indexNumber_ ||
+      pageGeneration_ != table_->IndexFile().PageGeneration())
+    return false;
+  const std::int32_t target = page_->ReadPosition + n;
+  if (target < 1 || target > page_->EntryCount() || !page_->IsLeaf()) return false;
+  // Keys rise along the page: inside the range at the target means inside all the way.
+  const std::uint8_t* key = page_->KeyAt(target);
+  if (rangeActive_ && (CompareKeys(key, rangeLowKey_, keyLength_) < 0 ||
+                       CompareKeys(key, rangeHighKey_, keyLength_) > 0))
+    return false;
+  page_->ReadPosition = static_cast<std::uint16_t>(target);
+  position_ += n;
+  recordNumber_ = page_->PointerAt(target);
+  bof_ = eof_ = false;
+  return true;
+}
+
 void TDataCursor::GotoPosition(std::int32_t n) {
   if (IsPhysicalOrder()) {
     if (viewCount_ <= 0) {
@@ -691,7 +715,8 @@ void TDataCursor::GotoPosition(std::int32_t n) {
         return;
       }
     }
-    const std::int32_t target = std::min(rangeFirst_ + n - 1, rangeLast_);
+    const std::int32_t last = rangeActive_ ? rangeLast_ : GetTableRecordCount();
+    const std::int32_t target = std::min(rangeFirst_ + n - 1, last);
     TCursorWalk walk(*this);
     if (!walk.ToOrdinal(target)) {
       SetEmpty();

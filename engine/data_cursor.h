@@ -467,6 +467,9 @@ class TDataCursor : public TIndexCursor {
   // Sets the record of every key from low to high of the current index.
   void MarkRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap);
   void UpdateViewBit(std::int32_t recordNumber);
+  // Skip inside the current page copy when it is still the cached page; false when the
+  // step must walk the tree.
+  bool SkipInPage(std::int32_t n);
   // Index helpers (cursor_index_keys.cpp): makes a found index current and re-finds
   // the current record in it; removes a new index that could not be filled.
   void TakeIndex(std::uint8_t index, std::string_view name);
@@ -502,6 +505,10 @@ class TDataCursor : public TIndexCursor {
   std::uint8_t unique_ = 0;
   std::uint8_t caseInsensitive_ = 0;
   TKeyLayout keyLayout_;
+  // The index file's page generation and the index when the current page was copied:
+  // while both hold, the copy equals the cached page and steps inside it need no fetch.
+  std::uint32_t pageGeneration_ = 0;
+  std::uint8_t pageIndex_ = 0;
   bool eof_ = false;
   bool bof_ = false;
   std::int32_t rangeFirst_ = 0;

@@ -393,6 +393,29 @@ void TDataFile::UpdateFieldDesc(std::int32_t position, const TEngineFieldDesc& g
   definitionsChanged_ = true;
 }
 
+TDataFile::TSlotCounters TDataFile::SlotCounters() const {
+  return TSlotCounters{header_.NextRecord, header_.DeletedHead, header_.LastAutoIncrement, header_.LastBlobId};
+}
+
+void TDataFile::RestoreSlotCounters(const TSlotCounters& counters) {
+  for (std::int32_t i = 0; i < cache_.Count; ++i) {
+    TRecord* record = cache_.At<TRecord>(i);
+    if (record->recordNumber_ >= counters.NextRecord && record->recordNumber_ < header_.NextRecord) {
+      // A slot taken at the end is not part of the file any more: nothing to write.
+      record->Clear(false);
+      record->modified_ = false;
+    }
+  }
+  if (header_.NextRecord == counters.NextRecord && header_.DeletedHead == counters.DeletedHead &&
+      header_.LastAutoIncrement == counters.LastAutoIncrement && header_.LastBlobId == counters.LastBlobId)
+    return;
+  header_.NextRecord = counters.NextRecord;
+  header_.DeletedHead = counters.DeletedHead;
+  header_.LastAutoIncrement = counters.LastAutoIncrement;
+  header_.LastBlobId = counters.LastBlobId;
+  header_.HeaderChanged = 1;
+}
+
 void TDataFile::SetLastAutoIncrement(std::int32_t value) {
   if (header_.LastAutoIncrement == value) return;
   header_.LastAutoIncrement = value;

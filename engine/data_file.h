@@ -103,6 +103,18 @@ class TDataFile : public TFileHandler {
   std::int32_t DeletedChainHead() const { return header_.DeletedHead; }
   bool IsHeaderChanged() const { return header_.HeaderChanged != 0; }
 
+  // The header counters a record operation changes, saved before it and put back when
+  // an operation that failed part-way is undone. Putting back a smaller next record
+  // number forgets the cached slots taken at the end since.
+  struct TSlotCounters {
+    std::int32_t NextRecord = 0;
+    std::int32_t DeletedHead = 0;
+    std::int32_t LastAutoIncrement = 0;
+    std::int32_t LastBlobId = 0;
+  };
+  TSlotCounters SlotCounters() const;
+  void RestoreSlotCounters(const TSlotCounters& counters);
+
   void SetLastAutoIncrement(std::int32_t value);
   std::int32_t NextAutoIncrement();
   std::int32_t NextBlobId();

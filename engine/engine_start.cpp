@@ -1,6 +1,7 @@
 #include "engine/engine_start.h"
 
 #include "engine/data_session.h"
+#include "expressions/expression_engine.h"
 #include "support/engine_errors.h"
 #include "support/support_library.h"
 
@@ -16,6 +17,9 @@ void StartEngine(const TEngineSettings& settings) {
   if (engineStarted) return;
   engineStarted = true;
   SetEngineSettings(settings);
+  // The cursors evaluate filters and calculated fields: the node pool starts with the
+  // support library.
+  RegisterExpressionEngine();
   StartSupportLibrary();
   currentSession = CreateEngineSession();
 }

@@ -110,6 +110,7 @@ void TIndexFile::Close() {
 }
 
 void TIndexFile::CreateNew() {
+  ++pageGeneration_;
   TFileHandler::CreateNew();
   std::memset(header_, 0, sizeof header_);
   header_[h::kVersion] = kIndexFileVersion;
@@ -123,6 +124,7 @@ void TIndexFile::CreateNew() {
 }
 
 void TIndexFile::EmptyIndexFile() {
+  ++pageGeneration_;
   {
     TFileAccessGuard access(*this);
     Seek(kIndexFileHeaderSize, 0);
@@ -358,6 +360,7 @@ void TIndexFile::AddSecondaryIndex(const TEngineIndexDesc& desc) {
 }
 
 void TIndexFile::DeleteIndex(std::int32_t index, bool remove) {
+  ++pageGeneration_;
   if (index == 0) {
     header_[h::kNoPrimaryIndex] = 1;
     ClearIndexDesc(0);
@@ -636,6 +639,7 @@ bool TIndexFile::FlushPages() {
 }
 
 void TIndexFile::DropIndexPages(std::int32_t index) {
+  ++pageGeneration_;
   TSystemList& list = caches_[index];
   for (std::int32_t i = 0; i < list.Count; ++i) {
     TPage* page = list.At<TPage>(i);
@@ -674,7 +678,10 @@ bool TIndexFile::CachesAboveCapacity() const {
   return false;
 }
 
-void TIndexFile::BeginKeyOperation() { ++operationDepth_; }
+void TIndexFile::BeginKeyOperation() {
+  ++operationDepth_;
+  ++pageGeneration_;
+}
 
 void TIndexFile::EndKeyOperation() {
   if (operationDepth_ > 0) --operationDepth_;

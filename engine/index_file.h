@@ -110,6 +110,9 @@ class TIndexFile : public TFileHandler {
   // Closes an operation that failed: nothing is written or trimmed.
   void AbandonKeyOperation();
   std::int32_t KeyOperationDepth() const { return operationDepth_; }
+  // Raised by every key operation and whenever cached pages are dropped: a copy of a
+  // page taken at the same generation still equals the cached page.
+  std::uint32_t PageGeneration() const { return pageGeneration_; }
 
   // Byte-range locks of the file; WriteLock and ReadLock retry as every file lock does.
   bool WriteLock();
@@ -169,6 +172,7 @@ class TIndexFile : public TFileHandler {
   TSystemList work_;
   std::int32_t operationDepth_ = 0;
   std::int32_t cacheCapacity_ = kCacheCapacity;
+  std::uint32_t pageGeneration_ = 0;
 };
 
 // Holds a key operation of the index file for a scope. Finish ends it normally; a
