@@ -248,7 +248,7 @@ bool TDataCursor::ResolveFilterColumn(void* owner, TExpToken* node) {
   cursor.FieldNumberByName(node->ColumnName.View(), desc);
   if (desc.Number == 0) return false;
   node->FieldNo = static_cast<std::int16_t>(desc.Number);
-  node->TableName = std::string_view();
+  node->TableName = "";
   node->DataType = desc.DataType;
   node->SubType = desc.SubType;
   node->SetSize(desc.StoredSize);

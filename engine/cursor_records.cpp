@@ -473,10 +473,9 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   std::exception_ptr failure;
   try {
     SetIndex(remembered);
-    if (reposition) {
-      AfterRecordChange(n, CurrentImage());
-      Resync();
-    }
+    // The view follows every change; only the position waits for re-positioning.
+    AfterRecordChange(n, CurrentImage());
+    if (reposition) Resync();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -583,10 +582,9 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
   std::exception_ptr failure;
   try {
     SetIndex(remembered);
-    if (reposition) {
-      AfterRecordChange(n, CurrentImage());
-      Resync();
-    }
+    // The view follows every change; only the position waits for re-positioning.
+    AfterRecordChange(n, CurrentImage());
+    if (reposition) Resync();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -690,10 +688,9 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
   std::exception_ptr failure;
   try {
     SetIndex(remembered);
-    if (reposition) {
-      AfterRecordDelete(n);
-      Resync();
-    }
+    // The view follows every change; only the position waits for re-positioning.
+    AfterRecordDelete(n);
+    if (reposition) Resync();
   } catch (...) {
     failure = std::current_exception();
   }
