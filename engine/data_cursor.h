@@ -40,6 +40,7 @@ class TPage;
 class TRecord;
 class TRecordsBitmap;
 class TRecordUndo;
+struct TSortRequest;
 struct TTableDefinition;
 
 // Asked when an encrypted table's password is not in the session: true when the open
@@ -442,6 +443,10 @@ class TDataCursor : public TIndexCursor {
   void RenameTable(std::string_view newName);
   void EmptyTable();
   void DefineFields(std::uint16_t fieldCount, const TEngineFieldDesc* const* fields);
+  // Sorts the records in place (cursor_sort.cpp): only an exclusive cursor, and only a
+  // table without indexes (a table with one is left as it is); the cursor then stands
+  // before the first record of the new order.
+  void SortRecords(const TSortRequest& request);
   void CheckExclusive() const;
   void CheckWritable() const;
   void CheckClosed() const;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cursor_test_support.h"
 #include "engine/bytewise_index_cursor.h"
+#include "engine/filter.h"
 #include "engine/data_table.h"
 #include "engine/index_maintenance.h"
 #include "engine/record_sorter.h"
@@ -727,6 +729,70 @@ TEST_F(RecordSorterTest, AFileThatHoldsTheFirstRunNameIsLeftAlone) {
   EXPECT_EQ(RunFilesOnDisk(), (std::vector<std::string>{taken}));
   EXPECT_EQ(testing::ReadDiskFile(taken), "someone else's");
   EXPECT_EQ(Ids(SortedRows(table)), (std::vector<std::int32_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+}  // namespace
+}  // namespace vellum
+
+namespace vellum {
+namespace {
+
+// Sorting through a cursor: its conditions, and the cursor's view afterwards.
+class CursorSortTest : public testing::CursorTest {
+ protected:
+  void CreateUnindexed(const std::string& name) {
+    testing::TTableBuilder b;
+    b.Field("A", kFieldTypeInteger);
+    b.Field("B", kFieldTypeString, 10);
+    b.Header().AllowEmptyPrimary = true;
+    TDataCursor creator(directory_);
+    creator.SetTableName(name);
+    creator.SetExclusive(true);
+    creator.CreateTable(b.Definition());
+  }
+  TSortRequest ByB(TDataCursor& c, bool descending) {
+    field_ = *c.FieldDescAt(2);
+    field_.Descending = descending ? 1 : 0;
+    fields_[0] = &field_;
+    TSortRequest request;
+    request.FieldCount = 1;
+    request.Fields = fields_;
+    return request;
+  }
+  TEngineFieldDesc field_;
+  const TEngineFieldDesc* fields_[1] = {};
+};
+
+TEST_F(CursorSortTest, AnUnindexedTableIsSortedAndTheViewFollows) {
+  CreateUnindexed("U");
+  TDataCursor& c = OpenCursor("U", true, true);
+  const char* names[] = {"delta", "alpha", "echo", "bravo", "charlie", "alpha"};
+  for (std::int32_t i = 0; i < 6; ++i) Insert(c, {i + 1, names[i]});
+  // A deleted slot among them: the sort leaves it out.
+  c.First();
+  std::vector<std::uint8_t> image(c.GetRecordSize());
+  ASSERT_EQ(c.GetNextRecord(image.data()), 0);
+  ASSERT_EQ(c.GetNextRecord(image.data()), 0);
+  c.DeleteRecord(image.data(), true);
+  TFilter* f = c.AddFilter(nullptr, "A <> 4", nullptr, true, nullptr, false, true, false, false);
+  c.ActivateFilter(f);
+  c.SortRecords(ByB(c, true));
+  EXPECT_EQ(c.GetPhysicalRecordCount(), 5);
+  EXPECT_EQ(Scan(c), (std::vector<std::int32_t>{3, 1, 5, 6}));
+  c.DeactivateFilter(f);
+  EXPECT_EQ(Scan(c), (std::vector<std::int32_t>{3, 1, 5, 4, 6}));
+  EXPECT_EQ(c.GetRecordCount(), 5);
+}
+
+TEST_F(CursorSortTest, ATableWithAnIndexIsLeftAsItIsAndASharedCursorIsRefused) {
+  CreateTable("K");
+  TDataCursor& c = OpenCursor("K", true, true);
+  for (std::int32_t i : {3, 1, 2}) Insert(c, {i, std::string(1, static_cast<char>('d' - i))});
+  c.SortRecords(ByB(c, false));
+  EXPECT_EQ(Scan(c), (std::vector<std::int32_t>{3, 1, 2}));
+  CreateUnindexed("S");
+  TDataCursor& shared = OpenCursor("S");
+  EXPECT_EQ(testing::RaisedCode([&] { shared.SortRecords(ByB(shared, false)); }), kErrExclusive);
 }
 
 }  // namespace
