@@ -7,6 +7,7 @@
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/data_table.h"
+#include "engine/file_integers.h"
 #include "engine/filter.h"
 #include "engine/filter_keys.h"
 #include "engine/record.h"
@@ -285,6 +286,18 @@ void TDataCursor::FilterColumnValue(void* owner, void* record, TExpToken* node) 
     auto check = [&](TEngineErrorCode code) {
       if (code != kErrNone) SignalEngineError(code, cursor.TableName(), "", "", "");
     };
+    // Record tests read the values of records one after the other, which were mostly
+    // written one after the other: a missing first block brings a run of the blocks
+    // behind it into the cache with one read.
+    std::uint8_t reference[kFieldValueSize] = {};
+    cursor.GetTableField(field, image, isNull, reference);
+    const std::int32_t first = file_integers::GetI32(reference);
+    if (first > 0) {
+      TDataTable& table = *cursor.Table();
+      TBlock* block = nullptr;
+      if (table.GetBlock(&cursor, first, true, table.BlobFile().ReadAheadLimit(), block) && block)
+        table.ReleaseBlock(block);
+    }
     check(cursor.OpenBlob(field, image, kBlobRead, true, 1));
     struct TFree {
       TDataCursor& cursor;

@@ -602,17 +602,16 @@ TEST_F(CursorFiltersTest, AMemoIsReadWholeForItsTest) {
   for (std::int32_t id = 1; id <= 6; ++id) {
     std::vector<std::uint8_t> image = Image(c, {id});
     if (id != 5) {
-      ASSERT_EQ(c.OpenBlob(fM, image.data(), kBlobWrite, false, 0), 0);
+      ASSERT_EQ(c.OpenBlob(fM, image.data(), kBlobWrite, false, 1), 0);
       const std::string text = long1 + (id % 2 == 0 ? "Needle" : "hay") + std::to_string(id);
       ASSERT_EQ(c.WriteBlob(fM, image.data(), false, 0, text.data(), static_cast<std::int32_t>(text.size())), 0);
     }
     c.InsertRecord(image.data(), false);
   }
   TFilter* f = c.AddFilter(nullptr, "LOWER(M) LIKE '%needle%'", nullptr, true, nullptr, false, true, false, false);
-  const std::int32_t open = c.OpenBlobCount();
   c.ActivateFilter(f);
   EXPECT_EQ(ViewIds(c), (std::vector<std::int32_t>{2, 4, 6}));
-  EXPECT_EQ(c.OpenBlobCount(), open);
+  EXPECT_EQ(c.OpenBlobCount(), 0);
   TFilter* empty = c.AddFilter(nullptr, "M IS NULL", nullptr, true, nullptr, false, true, false, false);
   c.DeactivateFilter(f);
   c.ActivateFilter(empty);
