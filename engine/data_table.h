@@ -250,6 +250,10 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   void CloseFiles();
   // Index 31 anew for records 1 .. count, all active, with the given row ids.
   void RebuildSlotIndex(const TSortedRowIds& rowIds);
+  // Gives the entries of index 31 their new record numbers when it holds exactly the
+  // keys of the sorted entries (row-id bits over record number); false, with some
+  // entries maybe renumbered, when it does not.
+  bool RenumberSlotIndex(const std::uint64_t* entries, std::int32_t count);
 
   TDataDirectory* directory_;
   std::int32_t users_ = 0;

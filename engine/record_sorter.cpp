@@ -62,6 +62,7 @@ struct TRecordSorter::TRun : TEngineHeapObject {
   std::int32_t Next = 0;
   std::int32_t Order = 0;
   TRecord* Current = nullptr;
+  std::uint64_t Prefix = 0;  // of the current record's key
 };
 
 // ---------------------------------------------------------------------------------
@@ -81,8 +82,12 @@ class TRecordSorter::TOutput {
 
   void Emit(TRecord* record) {
     const TSortRequest& request = sorter_.request_;
-    const std::uint8_t* key = record->KeyBuffer();
     std::uint8_t* image = record->Image();
+    if (!request.Distinct && !request.Group) {
+      Write(image);
+      return;
+    }
+    const std::uint8_t* key = record->KeyBuffer();
     const bool differs = !hasPrevious_ || sorter_.CompareSortKeys(key, previous_, false) != 0;
     if (request.Distinct) {
       if (differs) Write(image);
@@ -97,8 +102,6 @@ class TRecordSorter::TOutput {
       } else {
         Accumulate(false, image, Last());
       }
-    } else {
-      Write(image);
     }
     std::memcpy(previous_, key, sorter_.keyLength_);
     hasPrevious_ = true;
@@ -214,6 +217,7 @@ TRecordSorter::~TRecordSorter() {
   EngineFree(buffers_);
   EngineFree(runs_);
   EngineFree(runBuffer_);
+  EngineFree(entries_);
 }
 
 void TRecordSorter::ReleaseRuns() {
@@ -253,9 +257,10 @@ void TRecordSorter::BuildSortKey(const std::uint8_t* image, std::uint8_t* key) c
 
 std::int32_t TRecordSorter::CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b, bool withRowId) const {
   const std::int32_t fieldsLength = keyLength_ - kRowIdBytes;
-  if (languageId_ == 0) {
-    if (int c = std::memcmp(a, b, static_cast<std::size_t>(fieldsLength)); c != 0) return Sign(c);
-  } else {
+  // Without a language the key is one run of bytes, the row id last.
+  if (languageId_ == 0)
+    return Sign(std::memcmp(a, b, static_cast<std::size_t>(withRowId ? keyLength_ : fieldsLength)));
+  {
     std::int32_t position = 0;
     for (std::int32_t i = 0; i < fieldCount_ && position < fieldsLength; ++i) {
       const TSortField& field = fields_[i];
@@ -284,10 +289,37 @@ std::int32_t TRecordSorter::CompareSortKeys(const std::uint8_t* a, const std::ui
   return Sign(std::memcmp(a + fieldsLength, b + fieldsLength, kRowIdBytes));
 }
 
-void TRecordSorter::SortBuffers(TRecord** records, std::int32_t count) const {
-  std::sort(records, records + count, [this](const TRecord* x, const TRecord* y) {
-    return CompareSortKeys(x->KeyBuffer(), y->KeyBuffer(), true) < 0;
+std::uint64_t TRecordSorter::KeyPrefix(const std::uint8_t* key) const {
+  std::uint64_t prefix = 0;
+  const std::int32_t n = std::min(keyLength_, 8);
+  for (std::int32_t i = 0; i < n; ++i) prefix |= static_cast<std::uint64_t>(key[i]) << (56 - 8 * i);
+  return prefix;
+}
+
+std::int32_t TRecordSorter::KeyOrder(std::uint64_t prefixA, const std::uint8_t* a, std::uint64_t prefixB,
+                                     const std::uint8_t* b) const {
+  if (languageId_ != 0) return CompareSortKeys(a, b, true);
+  if (prefixA != prefixB) return prefixA < prefixB ? -1 : 1;
+  return keyLength_ > 8 ? Sign(std::memcmp(a + 8, b + 8, static_cast<std::size_t>(keyLength_ - 8))) : 0;
+}
+
+void TRecordSorter::SortBuffers(TRecord** records, std::int32_t count) {
+  if (languageId_ != 0) {
+    std::sort(records, records + count, [this](const TRecord* x, const TRecord* y) {
+      return CompareSortKeys(x->KeyBuffer(), y->KeyBuffer(), true) < 0;
+    });
+    return;
+  }
+  // Bytewise keys sort as their first eight bytes, held beside the record, before the
+  // rest is looked at.
+  std::int32_t bytes = entryCapacity_ * static_cast<std::int32_t>(sizeof(TSortEntry));
+  ResizeBuffer(count * static_cast<std::int32_t>(sizeof(TSortEntry)), kListStep, entries_, bytes);
+  entryCapacity_ = bytes / static_cast<std::int32_t>(sizeof(TSortEntry));
+  for (std::int32_t i = 0; i < count; ++i) entries_[i] = {KeyPrefix(records[i]->KeyBuffer()), records[i]};
+  std::sort(entries_, entries_ + count, [this](const TSortEntry& x, const TSortEntry& y) {
+    return KeyOrder(x.Prefix, x.Record->KeyBuffer(), y.Prefix, y.Record->KeyBuffer()) < 0;
   });
+  for (std::int32_t i = 0; i < count; ++i) records[i] = entries_[i].Record;
 }
 
 // ---------------------------------------------------------------------------------
@@ -458,6 +490,7 @@ bool TRecordSorter::LoadNext(TRun& run) {
   }
   run.Current->LoadImage(run.Buffer + static_cast<std::int64_t>(run.Next) * recordSize_);
   BuildSortKey(run.Current->Image(), run.Current->KeyBuffer());
+  run.Prefix = KeyPrefix(run.Current->KeyBuffer());
   ++run.Next;
   ++run.Read;
   return true;
@@ -499,12 +532,24 @@ void TRecordSorter::Merge(std::int32_t first, TOutput* output, TRun* target) {
     run.Next = 0;
     if (LoadNext(run)) heap[size++] = &run;
   }
-  // A min-heap on the current records' keys; equal keys come out in run order.
-  auto after = [this](const TRun* x, const TRun* y) {
-    std::int32_t c = CompareSortKeys(x->Current->KeyBuffer(), y->Current->KeyBuffer(), true);
-    return c > 0 || (c == 0 && x->Order > y->Order);
+  // A min-heap on the current records' keys; equal keys come out in run order. The
+  // record taken from the top is replaced by its run's next one, which sinks.
+  auto before = [this](const TRun* x, const TRun* y) {
+    const std::int32_t c = KeyOrder(x->Prefix, x->Current->KeyBuffer(), y->Prefix, y->Current->KeyBuffer());
+    return c < 0 || (c == 0 && x->Order < y->Order);
   };
-  std::make_heap(heap, heap + size, after);
+  auto sink = [&](std::int32_t i) {
+    for (;;) {
+      std::int32_t smallest = i;
+      const std::int32_t left = 2 * i + 1, right = left + 1;
+      if (left < size && before(heap[left], heap[smallest])) smallest = left;
+      if (right < size && before(heap[right], heap[smallest])) smallest = right;
+      if (smallest == i) return;
+      std::swap(heap[i], heap[smallest]);
+      i = smallest;
+    }
+  };
+  for (std::int32_t i = size / 2 - 1; i >= 0; --i) sink(i);
 
   const std::int32_t targetCapacity = target ? std::max(1, runBufferCapacity_ / recordSize_) : 0;
   std::int32_t pending = 0;
@@ -519,8 +564,7 @@ void TRecordSorter::Merge(std::int32_t first, TOutput* output, TRun* target) {
   };
 
   while (size > 0) {
-    std::pop_heap(heap, heap + size, after);
-    TRun* run = heap[size - 1];
+    TRun* run = heap[0];
     if (output) {
       output->Emit(run->Current);
     } else {
@@ -528,11 +572,8 @@ void TRecordSorter::Merge(std::int32_t first, TOutput* output, TRun* target) {
       run->Current->StoreImage(runBuffer_ + static_cast<std::int64_t>(pending) * recordSize_);
       ++pending;
     }
-    if (LoadNext(*run)) {
-      std::push_heap(heap, heap + size, after);
-    } else {
-      --size;
-    }
+    if (!LoadNext(*run)) heap[0] = heap[--size];
+    sink(0);
   }
   if (target) {
     flushTarget();

@@ -117,11 +117,20 @@ class TRecordSorter {
   };
   struct TRun;
   class TOutput;
+  struct TSortEntry {
+    std::uint64_t Prefix;
+    TRecord* Record;
+  };
 
   void SortInMemory();
   void SortExternally();
   // Sorts count record buffers by key with the row id.
-  void SortBuffers(TRecord** records, std::int32_t count) const;
+  void SortBuffers(TRecord** records, std::int32_t count);
+  // The first eight key bytes as a number, and the order of two keys with them (the
+  // prefixes count only for bytewise keys).
+  std::uint64_t KeyPrefix(const std::uint8_t* key) const;
+  std::int32_t KeyOrder(std::uint64_t prefixA, const std::uint8_t* a, std::uint64_t prefixB,
+                        const std::uint8_t* b) const;
   // Creates a run file with a name of its own in the run directory.
   TRun* CreateRun();
   void WriteRunImages(TRun& run, TRecord** records, std::int32_t count);
@@ -160,6 +169,8 @@ class TRecordSorter {
   std::int32_t runCapacity_ = 0;
   std::uint8_t* runBuffer_ = nullptr;
   std::int32_t runBufferCapacity_ = 0;
+  TSortEntry* entries_ = nullptr;
+  std::int32_t entryCapacity_ = 0;
 };
 
 }  // namespace vellum
