@@ -109,6 +109,7 @@ class TBufferCache {
   }
 
   void Unlink(TBuffer* buffer) {
+    if (buffer == busy_) busy_ = buffer->older_;
     if (buffer->newer_) {
       buffer->newer_->older_ = buffer->older_;
     } else if (Head == buffer) {
@@ -144,9 +145,24 @@ class TBufferCache {
     return victim;
   }
 
+  // The same for a cache inside a transaction, whose changed buffers stay until the
+  // commit: the buffers from the tail that were modified or in use at the last look
+  // are not walked again (a buffer freed among them is missed, and the cache grows
+  // instead). ForgetBusy, after a write-back, makes the next look start at the tail.
+  TBuffer* OldestFreeSkippingBusy() {
+    TBuffer* victim = busy_ ? busy_->newer_ : Tail;
+    while (victim && (victim->Modified() || victim->InUse())) {
+      busy_ = victim;
+      victim = victim->newer_;
+    }
+    return victim;
+  }
+  void ForgetBusy() { busy_ = nullptr; }
+
   void ResetChain() {
     Head = nullptr;
     Tail = nullptr;
+    busy_ = nullptr;
   }
 
   std::int32_t Count = 0;
@@ -164,6 +180,9 @@ class TBufferCache {
   void** buffer_ = nullptr;
   std::int32_t bufferSize_ = 0;
   std::int32_t start_ = 0;
+  // The newest of the buffers from the tail found modified or in use by the last look
+  // of OldestFreeSkippingBusy.
+  TBuffer* busy_ = nullptr;
 };
 
 }  // namespace vellum

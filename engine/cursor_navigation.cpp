@@ -11,6 +11,7 @@
 #include "engine/index_maintenance.h"
 #include "engine/page.h"
 #include "engine/record.h"
+#include "engine/record_image.h"
 #include "support/records_bitmap.h"
 
 namespace vellum {
@@ -500,6 +501,7 @@ bool TDataCursor::WalkToVisible(TCursorWalk& walk, bool forward) {
 }
 
 void TDataCursor::GoFirst() {
+  travelling_ = true;
   if (IsPhysicalOrder()) {
     if (viewCount_ <= 0) {
       SetEmpty();
@@ -532,6 +534,7 @@ void TDataCursor::GoFirst() {
 }
 
 void TDataCursor::GoLast() {
+  travelling_ = true;
   if (IsPhysicalOrder()) {
     if (viewCount_ <= 0) {
       SetEmpty();
@@ -565,6 +568,7 @@ void TDataCursor::GoLast() {
 
 void TDataCursor::Skip(std::int32_t n) {
   if (n == 0) return;
+  travelling_ = true;
   const bool forward = n > 0;
   const std::int32_t steps = forward ? n : (n == INT32_MIN ? INT32_MAX : -n);
   if (IsPhysicalOrder()) {
@@ -663,6 +667,7 @@ bool TDataCursor::SkipInPage(std::int32_t n) {
 }
 
 void TDataCursor::GotoPosition(std::int32_t n) {
+  travelling_ = false;
   if (IsPhysicalOrder()) {
     if (viewCount_ <= 0) {
       SetEmpty();
@@ -735,6 +740,7 @@ void TDataCursor::GotoPosition(std::int32_t n) {
 
 void TDataCursor::GotoRecordNumber(std::int32_t recordNumber) {
   if (!IsPhysicalOrder() || recordNumber == 0) return;
+  travelling_ = false;
   bof_ = eof_ = false;
   recordNumber_ = recordNumber;
   NearestVisible();
@@ -790,6 +796,7 @@ bool TDataCursor::SearchKey(const std::uint8_t* key, bool nearest, bool keepFlag
   bool found = false;
   bool searched = false;
   const bool wasBOF = bof_, wasEOF = eof_;
+  travelling_ = false;
   RunStartingOver([&] {
     searched = false;
     found = false;
@@ -987,6 +994,11 @@ void TDataCursor::ComputeRangeBounds() {
 
 void TDataCursor::Resync() {
   if (IsPhysicalOrder()) {
+    // The record buffer names its record (an active record's link is its own number);
+    // after an insert that is the new record, not the one the cursor stood on.
+    const std::uint8_t* image = CurrentImage();
+    if (image && record_image::Status(image) == kRecordActive && record_image::Link(image) > 0)
+      recordNumber_ = record_image::Link(image);
     NearestVisible();
     if (!(querySource_ && !queryResult_) && recordNumber_ > 0)
       position_ = viewBitmap_->CountBefore(recordNumber_) + 1;
@@ -1034,6 +1046,7 @@ void TDataCursor::ReadCurrentRecord(std::int32_t direction) {
 
 std::int32_t TDataCursor::ReadAheadCount(std::int32_t count, std::int32_t direction) {
   if (count < 1) return count;
+  if (!travelling_) return 1;
   std::int32_t run = 1;
   if (IsPhysicalOrder()) {
     const std::int32_t r = recordNumber_;

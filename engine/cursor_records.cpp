@@ -475,7 +475,12 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
     SetIndex(remembered);
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
-    if (reposition) Resync();
+    if (reposition) {
+      // The view is not empty any more: the cursor stands on the new record, not at
+      // the ends of an empty view.
+      if (bof_ && eof_) bof_ = eof_ = false;
+      Resync();
+    }
   } catch (...) {
     failure = std::current_exception();
   }

@@ -597,6 +597,10 @@ class TDataCursor : public TIndexCursor {
   // while both hold, the copy equals the cached page and steps inside it need no fetch.
   std::uint32_t pageGeneration_ = 0;
   std::uint8_t pageIndex_ = 0;
+  // The last positioning stepped along the view (first, last, skips): the record read
+  // next brings the records that follow it along; after a jump (key search, record
+  // number) only the record itself is read.
+  bool travelling_ = false;
   bool eof_ = false;
   bool bof_ = false;
   std::int32_t rangeFirst_ = 0;

@@ -398,6 +398,7 @@ TDataFile::TSlotCounters TDataFile::SlotCounters() const {
 }
 
 void TDataFile::RestoreSlotCounters(const TSlotCounters& counters) {
+  cache_.ForgetBusy();
   for (std::int32_t i = 0; i < cache_.Count; ++i) {
     TRecord* record = cache_.At<TRecord>(i);
     if (record->recordNumber_ >= counters.NextRecord && record->recordNumber_ < header_.NextRecord) {
@@ -458,8 +459,9 @@ void TDataFile::SetHeaderInfo(std::string_view password, std::string_view descri
 
 TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   if (cache_.Count >= cache_.Capacity) {
-        TRecord* victim = cache_.OldestFree();
-    if (!victim && !table_->HoldsTransactionLock()) {
+    const bool transaction = table_->HoldsTransactionLock();
+    TRecord* victim = transaction ? cache_.OldestFreeSkippingBusy() : cache_.OldestFree();
+    if (!victim && !transaction) {
       FlushRecords();
       victim = cache_.OldestFree();
     }
@@ -587,6 +589,7 @@ void TDataFile::ReadRecords(std::int32_t n, std::int32_t count, std::int32_t dir
 }
 
 bool TDataFile::FlushRecords() {
+  cache_.ForgetBusy();
   const std::int64_t r = header_.RecordSize;
   workList_.SetCount(0);
   for (std::int32_t i = 0; i < cache_.Count; ++i) {
@@ -642,6 +645,7 @@ void TDataFile::DropCache() {
 }
 
 void TDataFile::TrimCache() {
+  cache_.ForgetBusy();
   const std::int32_t limit = CacheLimit();
   // From the highest record number down; a buffer that is modified or in use stays.
   for (std::int32_t i = cache_.Count - 1; i >= 0 && cache_.Count > limit; --i) {

@@ -10,11 +10,15 @@
 
 namespace vellum {
 
-void TRecordUndo::Begin(TDataTable& table) {
+void TRecordUndo::Reset() {
   changed_ = false;
   entries_.clear();
   data_.clear();
   blobStates_.clear();
+}
+
+void TRecordUndo::Begin(TDataTable& table) {
+  Reset();
   counters_ = table.DataFile().SlotCounters();
   activeCount_ = table.ActiveCount();
 }
@@ -142,6 +146,7 @@ TRecordUndoScope::TRecordUndoScope() {
     undo_ = spares.Lists.back().release();
     spares.Lists.pop_back();
   }
+  undo_->Reset();
 }
 
 TRecordUndoScope::~TRecordUndoScope() {

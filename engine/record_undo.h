@@ -26,7 +26,10 @@ class TRecordUndo {
   // Every index a record takes part in: 0..30 and "Sys Deleted".
   static constexpr std::int32_t kIndexSlots = 32;
 
-  // Forgets what an earlier operation noted; saves the counters of the table.
+  // Forgets what an earlier operation noted, so that a failure before Begin reverses
+  // nothing of that operation.
+  void Reset();
+  // Reset, and the counters of the table saved.
   void Begin(TDataTable& table);
   bool HasChanges() const { return changed_; }
   // Something beyond keys and slots changed (the counters are compared at undo).

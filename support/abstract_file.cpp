@@ -104,10 +104,19 @@ std::int32_t TAbstractFile::Seek(std::int32_t id, std::int32_t offset, std::int3
 }
 
 bool TAbstractFile::RangeIsFree(std::int32_t start, std::int32_t length) const {
-  std::int64_t last = static_cast<std::int64_t>(start) + length - 1;
-  for (std::int32_t i = 0; i < lockTable_.Count; ++i) {
-    const TLockEntry* e = lockTable_.At<TLockEntry>(i);
-    if ((e->First <= start && start <= e->Last) || (start <= e->First && e->First <= last)) return false;
+  const std::int64_t last = static_cast<std::int64_t>(start) + length - 1;
+  auto overlaps = [&](const TLockEntry* e) {
+    return (e->First <= start && start <= e->Last) || (start <= e->First && e->First <= last);
+  };
+  // Locked ranges never overlap one another: beyond the entries that start at the
+  // range's first byte or inside it, only the one starting just before it can reach it.
+  auto after = lockIndex_.upper_bound(start);
+  if (after != lockIndex_.end() && after->first <= last) return false;
+  for (auto it = after; it != lockIndex_.begin();) {
+    --it;
+    const TLockEntry* e = lockTable_.At<TLockEntry>(it->second);
+    if (overlaps(e)) return false;
+    if (it->first < start) break;
   }
   return true;
 }
@@ -117,21 +126,50 @@ void TAbstractFile::AddLockEntry(std::int32_t start, std::int32_t length) {
   entry->First = start;
   entry->Last = static_cast<std::int32_t>(static_cast<std::int64_t>(start) + length - 1);
   entry->Length = length;
-  lockTable_.Add(entry);
+  lockIndex_.emplace(start, lockTable_.Count);
+  try {
+    lockTable_.Add(entry);
+  } catch (...) {
+    EngineFree(entry);
+    auto range = lockIndex_.equal_range(start);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == lockTable_.Count) {
+        lockIndex_.erase(it);
+        break;
+      }
+    throw;
+  }
 }
 
 std::int32_t TAbstractFile::FindLockEntry(std::int32_t start, std::int32_t length) const {
-  for (std::int32_t i = 0; i < lockTable_.Count; ++i) {
-    const TLockEntry* e = lockTable_.At<TLockEntry>(i);
-    if (e->First == start && e->Length == length) return i;
-  }
+  auto range = lockIndex_.equal_range(start);
+  for (auto it = range.first; it != range.second; ++it)
+    if (lockTable_.At<TLockEntry>(it->second)->Length == length) return it->second;
   return -1;
 }
 
 void TAbstractFile::RemoveLockEntry(std::int32_t index) {
+  auto forget = [this](std::int32_t first, std::int32_t at) {
+    auto range = lockIndex_.equal_range(first);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second == at) {
+        lockIndex_.erase(it);
+        return;
+      }
+    }
+  };
   auto* entry = lockTable_.At<TLockEntry>(index);
+  forget(entry->First, index);
+  // The last entry takes the free place, so that removing costs no move of the table.
+  const std::int32_t lastIndex = lockTable_.Count - 1;
+  if (index != lastIndex) {
+    auto* moved = lockTable_.At<TLockEntry>(lastIndex);
+    forget(moved->First, lastIndex);
+    lockIndex_.emplace(moved->First, index);
+    lockTable_.Put(index, moved);
+  }
+  lockTable_.Delete(lastIndex);
   EngineFree(entry);
-  lockTable_.Delete(index);
 }
 
 bool TAbstractFile::LockRange(std::int32_t start, std::int32_t length) {

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "platform/critical_section.h"
+#include <map>
+
 #include "support/engine_heap.h"
 #include "support/system_list.h"
 
@@ -89,6 +91,9 @@ class TAbstractFile : public TEngineHeapObject {
  private:
   platform::TCriticalSection lock_;
   TSystemList lockTable_;
+  // The lock table's entries by first byte (with their places in the table), so that
+  // a process holding many record locks tests a range without walking them all.
+  std::multimap<std::int32_t, std::int32_t> lockIndex_;
   TSystemList handleTable_;
 };
 

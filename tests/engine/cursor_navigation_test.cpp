@@ -264,6 +264,20 @@ TEST_F(CursorNavigationTest, PhysicalOrderFollowsRecordNumbers) {
   EXPECT_EQ(writer.GetRecordCount(), 200);
 }
 
+TEST_F(CursorNavigationTest, PhysicalOrderBitmapsGrowWithInserts) {
+  CreateTable("T");
+  TDataCursor& c = OpenCursor("T");
+  c.SwitchIndex(kPhysicalOrder);
+  // Far past the bitmaps' size at open (an empty table).
+  for (std::int32_t v = 1; v <= 3000; ++v) Insert(c, {v, "x"});
+  EXPECT_EQ(c.GetRecordCount(), 3000);
+  EXPECT_EQ(c.GetRecordNumber(), 3000);
+  EXPECT_EQ(Current(c).A, 3000);
+  std::vector<std::int32_t> values = Scan(c);
+  ASSERT_EQ(values.size(), 3000u);
+  EXPECT_EQ(values.back(), 3000);
+}
+
 TEST_F(CursorNavigationTest, SecondCursorSeesInsertsBeforeItsRecord) {
   CreateTable("T");
   TDataCursor& a = OpenCursor("T");
@@ -294,7 +308,10 @@ TEST_F(CursorNavigationTest, ReadAheadFollowsTheLeaf) {
   // Physical order runs over the view bitmap.
   c.SwitchIndex(kPhysicalOrder);
   c.SetRecordNumber(95);
-  EXPECT_EQ(c.ReadAheadCount(10, kReadForward), 6);
+  // A jump reads only its own record; a step reads the records that follow.
+  EXPECT_EQ(c.ReadAheadCount(10, kReadForward), 1);
+  c.Skip(1);
+  EXPECT_EQ(c.ReadAheadCount(10, kReadForward), 5);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the record and BLOB cursor tests: tables created from a builder in the test's directory,
-// cursors opened on them, and record images filled and read field by field.
+// Shared by the record and BLOB cursor tests: tables created from a builder in the
+// test's directory, cursors opened on them, and record images filled and read field by
+// field.
 #include <gtest/gtest.h>
 
 #include <cstdint>

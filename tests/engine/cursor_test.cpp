@@ -3,6 +3,7 @@
 // cursors, synchronising and cloning, and calculated fields.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -177,6 +178,31 @@ TEST_F(CursorLifeTest, QuerySourceOpensInPhysicalOrder) {
   EXPECT_TRUE(c.UseView());
   EXPECT_EQ(Scan(c), (std::vector<std::int32_t>{30, 10, 20}));
   EXPECT_EQ(c.GetRecordCount(), 3);
+}
+
+TEST_F(CursorLifeTest, AMissingIndexFileIsRebuiltOnceAtOpen) {
+  CreateTable("T");
+  {
+    TDataCursor& w = OpenCursor("T", true);
+    for (std::int32_t v : {50, 10, 40, 20, 30}) Insert(w, {v, "x"});
+    std::vector<std::uint8_t> k = Image(w, {40, ""});
+    ASSERT_TRUE(w.FindKey(k.data(), false, 0, 0, false, nullptr));
+    w.DeleteRecord(w.CurrentImage(), true);
+    w.Close(false);
+  }
+  std::filesystem::remove(FileName("T.IDX"));
+  TDataCursor& c = OpenCursor("T");
+  // The table goes on without its primary and secondary indexes, in insertion order.
+  EXPECT_TRUE(c.HasNoPrimaryIndex());
+  EXPECT_TRUE(c.IsPhysicalOrder());
+  EXPECT_EQ(c.GetTableRecordCount(), 4);
+  EXPECT_EQ(Scan(c), (std::vector<std::int32_t>{50, 10, 20, 30}));
+  // A second cursor finds the slots indexed already.
+  TDataCursor& d = OpenCursor("T");
+  EXPECT_EQ(d.GetTableRecordCount(), 4);
+  EXPECT_EQ(d.GetRecordCount(), 4);
+  Insert(d, {60, "y"});
+  EXPECT_EQ(Scan(c), (std::vector<std::int32_t>{50, 10, 20, 30, 60}));
 }
 
 TEST_F(CursorLifeTest, SyncToCursorAndClone) {

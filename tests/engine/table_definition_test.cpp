@@ -5,11 +5,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/data_cursor.h"
 #include "engine/data_file_header.h"
+#include "engine/data_session.h"
 #include "engine/data_table.h"
+#include "engine/file_integers.h"
 #include "engine_test_support.h"
 #include "table_definition_builder.h"
 
@@ -294,6 +298,278 @@ TEST_F(TableDefinitionTest, TableDefinitionLimits) {
   EXPECT_EQ(CheckTable(many), 0);
   many.Secondary("I31", {1});
   EXPECT_EQ(CheckTable(many), kErrIndexLimits);
+}
+
+
+// ---- Creating and handling tables ------------------------------------------------------
+
+class TableFilesTest : public TableDefinitionTest {
+ protected:
+  bool AnyFile(const std::string& name) {
+    for (const char* ext : {".DAT", ".IDX", ".BLB"})
+      if (std::filesystem::exists(FileName(name + ext))) return true;
+    return false;
+  }
+  std::int32_t Create(TTableBuilder& b, const std::string& name = "T", bool exclusive = true) {
+    TDataCursor creator(directory_);
+    creator.SetTableName(name);
+    creator.SetExclusive(exclusive);
+    return RaisedCode([&] { creator.CreateTable(b.Definition()); });
+  }
+  static void Small(TTableBuilder& b) {
+    b.Field("a", kFieldTypeInteger);
+    b.Field("b", kFieldTypeString, 10);
+    b.Primary({1});
+  }
+  std::unique_ptr<TDataCursor> OpenT(bool exclusive, const std::string& name = "T") {
+    auto c = std::make_unique<TDataCursor>(directory_);
+    c->SetTableName(name);
+    c->SetExclusive(exclusive);
+    c->Open();
+    return c;
+  }
+};
+
+std::string Slice(const std::string& bytes, std::size_t at, std::size_t n) { return bytes.substr(at, n); }
+std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
+
+// The definitions as stored, worked out by hand: a INTEGER at offset 9, b CHAR(10) at
+// 14, the primary index on field 1 with a key of 5 bytes.
+TEST_F(TableFilesTest, GoldenBytesOfTheStoredDefinitions) {
+  TTableBuilder b;
+  Small(b);
+  b.Secondary("ByB", {2}).Descending = 1;
+  ASSERT_EQ(Create(b), 0);
+  const std::string dat = testing::ReadDiskFile(FileName("T.DAT"));
+  ASSERT_EQ(dat.size(), 127u + 2 * 768);
+  EXPECT_EQ(Slice(dat, 0, 27), std::string("\x01\0\0\0"        // written once
+                                           "\x00\x02\0\0"     // BLOB block size 512
+                                           "\x04"             // version
+                                           "\0\0\0\0"         // no deleted slot
+                                           "\x01\0\0\0"       // next record 1
+                                           "\0\0\0\0"         // last auto-increment
+                                           "\x1A\0"           // record size 26
+                                           "\x02\0"           // two fields
+                                           "\0\0",            // no BLOB field
+                                           27));
+  EXPECT_EQ(Slice(dat, 35, 76), Zeros(76));  // description, flag, password, language, sort, versions
+  EXPECT_EQ(Slice(dat, 111, 16), std::string("\x01\0\0\0\0\x08\x52\0\0\0\0\0\0\0\0\0", 16));
+  const std::string a = Slice(dat, 127, 768);
+  EXPECT_EQ(Slice(a, 0, 4), std::string("\x01\0\x01" "a", 4));
+  EXPECT_EQ(Slice(a, 84, 8), std::string("\x06\0\0\0\x04\0\x09\0", 8));  // type, sizes, offset 9
+  EXPECT_EQ(Slice(a, 92, 768 - 92), Zeros(768 - 92));
+  const std::string bField = Slice(dat, 127 + 768, 768);
+  EXPECT_EQ(Slice(bField, 0, 4), std::string("\x02\0\x01" "b", 4));
+  EXPECT_EQ(Slice(bField, 84, 8), std::string("\x01\0\x0A\0\x0B\0\x0E\0", 8));  // size 10, stored 11, at 14
+
+  const std::string idx = testing::ReadDiskFile(FileName("T.IDX"));
+  ASSERT_EQ(idx.size(), 4096u);
+  EXPECT_EQ(Slice(idx, 0, 14), std::string("\x01\0\0\0\0\0\0\0\x04\x00\x10\0\0\x01", 14));
+  const std::string primary = Slice(idx, 14, 120);
+  EXPECT_EQ(Slice(primary, 0, 31), Zeros(31));
+  EXPECT_EQ(Slice(primary, 31, 7), std::string("\x05\0\0\0\x01\0\x01", 7));  // key 5, unique, 1 field
+  EXPECT_EQ(Slice(primary, 54, 4), std::string("\x01\0\0\0", 4));
+  const std::string secondary = Slice(idx, 14 + 120, 120);
+  EXPECT_EQ(Slice(secondary, 0, 4), std::string("\x03" "ByB", 4));
+  EXPECT_EQ(Slice(secondary, 31, 7), std::string("\x10\0\x01\0\0\0\x01", 7));  // 12 + row id, descending
+  const std::string sysDeleted = Slice(idx, 14 + 31 * 120, 120);
+  EXPECT_EQ(Slice(sysDeleted, 0, 12), std::string("\x0BSys Deleted", 12));
+  EXPECT_EQ(Slice(sysDeleted, 31, 2), std::string("\x05\0", 2));
+  EXPECT_EQ(Slice(idx, 3974, 6), std::string("\0\0\0\0\0\x01", 6));  // no records, primary index, written
+}
+
+TEST_F(TableFilesTest, ADefinitionThatFailsLeavesNoFiles) {
+  struct TCase {
+    const char* What;
+    std::function<void(TTableBuilder&)> Build;
+    std::int32_t Code;
+  } cases[] = {
+      {"31 secondary indexes",
+       [](TTableBuilder& b) {
+         Small(b);
+         for (int i = 1; i <= 31; ++i) b.Secondary("I" + std::to_string(i), {2});
+       },
+       kErrIndexLimits},
+      {"record beyond 65535 bytes",
+       [](TTableBuilder& b) {
+         for (int i = 0; i < 262; ++i) b.Field("F" + std::to_string(i), kFieldTypeString, 250);
+         b.Primary();
+         b.Header().AllowEmptyPrimary = true;
+       },
+       kErrRecordSize},
+      {"65 BLOB fields",
+       [](TTableBuilder& b) {
+         for (int i = 0; i < 65; ++i) b.Field("M" + std::to_string(i), kFieldTypeBlob);
+         b.Primary();
+         b.Header().AllowEmptyPrimary = true;
+       },
+       kErrBlobDefinition},
+      {"BLOB block size 32",
+       [](TTableBuilder& b) {
+         Small(b);
+         b.Header().BlobBlockSize = 32;
+       },
+       kErrBlobDefinition},
+      {"two fields of one name",
+       [](TTableBuilder& b) {
+         b.Field("a", kFieldTypeInteger);
+         b.Field("A", kFieldTypeInteger);
+         b.Primary({1});
+       },
+       kErrFieldName},
+      {"primary without fields", [](TTableBuilder& b) { b.Field("a", kFieldTypeInteger); b.Primary(); },
+       kErrKeySize},
+      {"encrypted without password",
+       [](TTableBuilder& b) {
+         Small(b);
+         b.Header().Encrypted = true;
+       },
+       kErrPassword},
+  };
+  for (const TCase& c : cases) {
+    TTableBuilder b;
+    c.Build(b);
+    EXPECT_EQ(Create(b), c.Code) << c.What;
+    EXPECT_FALSE(AnyFile("T")) << c.What;
+  }
+  // Without the exclusive option nothing is created either.
+  TTableBuilder b;
+  Small(b);
+  EXPECT_EQ(Create(b, "T", false), kErrExclusive);
+  EXPECT_FALSE(AnyFile("T"));
+}
+
+TEST_F(TableFilesTest, AnExistingTableIsReplacedOnlyWhenAllowed) {
+  TTableBuilder b;
+  Small(b);
+  ASSERT_EQ(Create(b), 0);
+  const std::string before = testing::ReadDiskFile(FileName("T.DAT"));
+  TTableBuilder other;
+  other.Field("x", kFieldTypeFloat);
+  other.Primary({1});
+  EXPECT_EQ(Create(other), kErrTableExists);
+  EXPECT_EQ(testing::ReadDiskFile(FileName("T.DAT")), before);
+  other.Header().AllowOverwrite = true;
+  EXPECT_EQ(Create(other), 0);
+  auto c = OpenT(false);
+  EXPECT_EQ(c->GetFieldCount(), 1);
+  EXPECT_EQ(c->FieldDescAt(1)->GetName(), "x");
+  // A table open elsewhere is not replaced.
+  EXPECT_EQ(Create(other), kErrAccessDenied);
+}
+
+TEST_F(TableFilesTest, EncryptedTablePasswordIsLentForTheCreation) {
+  TTableBuilder b;
+  Small(b);
+  b.Header().Encrypted = true;
+  b.Header().Password = "secret";
+  ASSERT_EQ(Create(b), 0);
+  EXPECT_EQ(session_->PasswordCount(), 0);
+
+  // A closed cursor reads the header only with the password.
+  struct TAsked {
+    int Calls = 0;
+    TDataSession* Session = nullptr;
+    bool Give = false;
+  } asked;
+  auto callback = [](void* data) {
+    auto* a = static_cast<TAsked*>(data);
+    ++a->Calls;
+    if (a->Give) a->Session->AddPassword("secret");
+    return a->Give;
+  };
+  TDataCursor c(directory_);
+  c.SetTableName("T");
+  c.SetPasswordCallback(callback, &asked);
+  std::uint8_t header[TDataFileHeader::kStoredSize];
+  EXPECT_EQ(RaisedCode([&] { c.ReadTableHeader(header); }), kErrPasswordRequired);
+  EXPECT_EQ(asked.Calls, 1);
+  asked.Session = session_;
+  asked.Give = true;
+  c.ReadTableHeader(header);
+  EXPECT_EQ(asked.Calls, 2);
+  EXPECT_EQ(header[86], 1);
+  c.Open();
+  EXPECT_TRUE(c.IsEncrypted());
+}
+
+TEST_F(TableFilesTest, DeleteRenameAndEmpty) {
+  TTableBuilder b;
+  Small(b);
+  ASSERT_EQ(Create(b), 0);
+  {
+    auto open = OpenT(false);
+    TDataCursor other(directory_);
+    other.SetTableName("T");
+    EXPECT_EQ(RaisedCode([&] { open->DeleteTable(); }), kErrTableInUse);
+    EXPECT_EQ(RaisedCode([&] { other.DeleteTable(); }), kErrAccessDenied);
+    EXPECT_EQ(RaisedCode([&] { other.RenameTable("U"); }), kErrAccessDenied);
+    EXPECT_EQ(RaisedCode([&] { open->EmptyTable(); }), kErrExclusive);
+  }
+  {
+    auto c = OpenT(true);
+    std::vector<std::uint8_t> image(c->GetRecordSize(), 0);
+    for (std::int32_t a = 1; a <= 50; ++a) {
+      c->InitRecord(image.data());
+      std::uint8_t v[4];
+      file_integers::PutI32(v, a);
+      c->PutField(1, image.data(), false, v);
+      c->InsertRecord(image.data(), false);
+    }
+    ASSERT_EQ(c->GetTableRecordCount(), 50);
+    c->EmptyTable();
+    EXPECT_EQ(c->GetTableRecordCount(), 0);
+    EXPECT_EQ(c->GetPhysicalRecordCount(), 0);
+    EXPECT_TRUE(c->IsBOF() && c->IsEOF());
+    c->InsertRecord(image.data(), true);
+    EXPECT_EQ(c->GetTableRecordCount(), 1);
+  }
+  EXPECT_EQ(std::filesystem::file_size(FileName("T.DAT")), 127u + 2 * 768 + 26);
+
+  TDataCursor closed(directory_);
+  closed.SetTableName("T");
+  closed.RenameTable("U");
+  EXPECT_FALSE(AnyFile("T"));
+  EXPECT_TRUE(std::filesystem::exists(FileName("U.DAT")));
+  EXPECT_TRUE(std::filesystem::exists(FileName("U.IDX")));
+  closed.SetTableName("U");
+  closed.DeleteTable();
+  EXPECT_FALSE(AnyFile("U"));
+}
+
+TEST_F(TableFilesTest, DefineFieldsPlacesResultFieldsBehindTheRecord) {
+  TTableBuilder b;
+  Small(b);
+  ASSERT_EQ(Create(b), 0);
+  auto c = std::make_unique<TDataCursor>(directory_);
+  c->SetTableName("T");
+  c->SetQueryResult(true);
+  c->Open();
+  ASSERT_EQ(c->GetRecordSize(), 26);
+  TTableBuilder fields;
+  fields.Field("a", kFieldTypeInteger);
+  fields.Field("b", kFieldTypeString, 10);
+  fields.FieldAt(fields.Field("total", kFieldTypeFloat)).Calculated = 1;
+  fields.Field("extra", kFieldTypeString, 4);
+  fields.FieldAt(1).Offset = 9;
+  fields.FieldAt(2).Offset = 14;
+  const TTableDefinition& d = fields.Definition();
+  c->DefineFields(d.FieldCount, d.Fields);
+  EXPECT_EQ(c->GetFieldCount(), 4);
+  EXPECT_TRUE(c->HasCalculatedFields());
+  EXPECT_EQ(c->FieldDescAt(2)->Offset, 14);
+  EXPECT_EQ(c->FieldDescAt(3)->Offset, 26);
+  EXPECT_EQ(c->FieldDescAt(4)->Offset, 35);
+  EXPECT_EQ(c->GetRecordSize(), 35 + 6);
+  EXPECT_EQ(c->FieldDescAt(3)->GetQualifiedName(), "T.total");
+  // A second list starts again behind the table's record.
+  c->DefineFields(d.FieldCount, d.Fields);
+  EXPECT_EQ(c->GetRecordSize(), 41);
+  // A list that fails its checks leaves the previous one in place.
+  fields.FieldAt(4).SetName("A");
+  const TTableDefinition& bad = fields.Definition();
+  EXPECT_EQ(RaisedCode([&] { c->DefineFields(bad.FieldCount, bad.Fields); }), kErrFieldName);
+  EXPECT_EQ(c->FieldDescAt(4)->GetName(), "extra");
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// A second process for the cursor tests: it starts the engine and works through one
+// cursor on a table of the form "a INTEGER primary, b CHAR(10)". Reads one command per
+// line from stdin and answers each with one line:
+//   open <folder> <table> <shared|exclusive> <lazy|strict>   close
+//   insert <a> <b>     modify <a> <b>     delete <a>     (each finds a first)
+//   lock <a>   unlock <a>   (a record lock taken by reading the record with lock)
+//   read <a>   (finds a and reads it: "ok <a> <b>")     count     quit
+// Answers: "ok" (with values where there are some), "missing" when a is not found,
+// "error <code>" for an engine error.
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/data_cursor.h"
+#include "engine/data_session.h"
+#include "engine/engine_start.h"
+#include "engine/file_integers.h"
+#include "engine/file_lock_retry.h"
+
+namespace {
+
+using namespace vellum;
+
+TDataDirectory* directory = nullptr;
+std::unique_ptr<TDataCursor> cursor;
+std::map<std::int32_t, std::int32_t> locked;  // a -> record number
+
+TDataCursor& Cursor() {
+  if (!cursor) throw std::runtime_error("no cursor");
+  return *cursor;
+}
+
+std::vector<std::uint8_t> Image(std::int32_t a, const std::string& b) {
+  std::vector<std::uint8_t> image(Cursor().GetRecordSize(), 0);
+  Cursor().InitRecord(image.data());
+  std::uint8_t value[kFieldValueSize + 1] = {};
+  file_integers::PutI32(value, a);
+  Cursor().PutField(1, image.data(), false, value);
+  std::memset(value, 0, sizeof(value));
+  std::memcpy(value, b.data(), std::min<std::size_t>(b.size(), 10));
+  Cursor().PutField(2, image.data(), false, value);
+  return image;
+}
+
+bool Find(std::int32_t a) {
+  std::vector<std::uint8_t> key = Image(a, "");
+  return Cursor().FindKey(key.data(), false, 1, 0, false, nullptr);
+}
+
+std::string Describe(const std::vector<std::uint8_t>& image) {
+  std::uint8_t value[kFieldValueSize + 1] = {};
+  bool isNull = false;
+  Cursor().GetField(1, image.data(), isNull, value);
+  std::string answer = "ok " + std::to_string(file_integers::GetI32(value));
+  std::memset(value, 0, sizeof(value));
+  Cursor().GetField(2, image.data(), isNull, value);
+  return answer + " " + reinterpret_cast<const char*>(value);
+}
+
+void Close() {
+  cursor.reset();
+  locked.clear();
+  if (directory) {
+    CurrentEngineSession()->CloseDirectory(directory);
+    directory = nullptr;
+  }
+}
+
+std::string Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command == "open") {
+    std::string folder, name, mode, detection;
+    in >> folder >> name >> mode >> detection;
+    Close();
+    CurrentEngineSession()->StrictChangeDetection = detection == "strict";
+    directory = CurrentEngineSession()->OpenDirectory("", folder);
+    cursor = std::make_unique<TDataCursor>(directory);
+    cursor->SetTableName(name);
+    cursor->SetExclusive(mode == "exclusive");
+    cursor->Open();
+    return "ok";
+  }
+  if (command == "close") {
+    Close();
+    return "ok";
+  }
+  std::int32_t a = 0;
+  std::string b;
+  in >> a >> b;
+  if (command == "insert") {
+    std::vector<std::uint8_t> image = Image(a, b);
+    Cursor().InsertRecord(image.data(), true);
+    return "ok";
+  }
+  if (command == "count") {
+    Cursor().First();
+    return "ok " + std::to_string(Cursor().GetRecordCount());
+  }
+  if (!Find(a)) return "missing";
+  std::vector<std::uint8_t> image(Cursor().GetRecordSize(), 0);
+  if (Cursor().GetCurrentRecord(image.data(), false) != 0) return "missing";
+  if (command == "read") return Describe(image);
+  if (command == "lock") {
+    const std::int32_t n = Cursor().GetCurrentRecordNo();
+    Cursor().GetCurrentRecord(image.data(), true);
+    locked[a] = n;
+    return "ok";
+  }
+  if (command == "unlock") {
+    auto it = locked.find(a);
+    if (it == locked.end()) return "missing";
+    Cursor().UnlockRecord(it->second);
+    locked.erase(it);
+    return "ok";
+  }
+  if (command == "modify") {
+    Cursor().GetCurrentRecord(image.data(), true);
+    std::vector<std::uint8_t> changed = Image(a, b);
+    Cursor().ModifyRecord(changed.data(), true, true);
+    return "ok";
+  }
+  if (command == "delete") {
+    Cursor().DeleteRecord(image.data(), true);
+    return "ok";
+  }
+  return "error 0";
+}
+
+void NoSleep(std::uint32_t) {}
+
+}  // namespace
+
+int main() {
+  // Every wait stays short: file locks are retried without sleeping, and a record lock
+  // is tried once.
+  SetFileLockSleep(&NoSleep);
+  StartEngine();
+  CurrentEngineSession()->LockRetryCount = 0;
+  CurrentEngineSession()->LockWaitTime = 1;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "quit") break;
+    std::string answer;
+    try {
+      answer = Run(line);
+    } catch (const EVellumEngineError& e) {
+      answer = "error " + std::to_string(e.ErrorCode());
+    } catch (const std::exception& e) {
+      answer = std::string("failed ") + e.what();
+    }
+    std::cout << answer << std::endl;
+  }
+  try {
+    Close();
+  } catch (...) {
+  }
+  StopEngine();
+  return 0;
+}

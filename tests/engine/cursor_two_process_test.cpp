@@ -1,0 +1,143 @@
+// Two processes with cursors on one table: record locks refuse a record that the other
+// process holds (10258), and each process learns of the other's changes, at once with
+// strict change detection and at its next lock or cache miss without it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cursor_record_support.h"
+#include "support/file_peer_client.h"
+
+namespace vellum::testing {
+namespace {
+
+class CursorTwoProcessTest : public RecordCursorTest {
+ protected:
+  CursorTwoProcessTest() : peer_("cursor_peer", VELLUM_CURSOR_PEER) {}
+
+  void SetUp() override {
+    RecordCursorTest::SetUp();
+    TTableBuilder b;
+    b.Field("a", kFieldTypeInteger);
+    b.Field("b", kFieldTypeString, 10);
+    b.Primary({1});
+    Create(b);
+  }
+  std::string PeerOpens(const std::string& detection) {
+    return peer_.Ask("open " + dir_.Path().string() + " T shared " + detection);
+  }
+  void Insert(TDataCursor& c, std::int32_t a, const std::string& text) {
+    Bytes image = Blank(c);
+    PutInt(c, image, 1, a);
+    PutText(c, image, 2, text);
+    c.InsertRecord(image.data(), true);
+  }
+  bool Find(TDataCursor& c, std::int32_t a) {
+    Bytes key = Blank(c);
+    PutInt(c, key, 1, a);
+    return c.FindKey(key.data(), false, 1, 0, false, nullptr);
+  }
+  // From the first record, n records on.
+  Bytes Walk(TDataCursor& c, int n) {
+    c.First();
+    Bytes image(c.GetRecordSize());
+    for (int i = 0; i < n; ++i) EXPECT_EQ(c.GetNextRecord(image.data()), 0);
+    return image;
+  }
+  std::string Code(std::int32_t code) { return "error " + std::to_string(code); }
+
+  TFilePeer peer_;
+};
+
+TEST_F(CursorTwoProcessTest, ARecordLockedInOneProcessIsRefusedInTheOther) {
+  TDataCursor& c = Open();
+  Insert(c, 1, "one");
+  Insert(c, 2, "two");
+  ASSERT_EQ(PeerOpens("lazy"), "ok");
+
+  ASSERT_TRUE(Find(c, 1));
+  Bytes one = Current(c);
+  const std::int32_t first = c.GetCurrentRecordNo();
+  ASSERT_EQ(c.GetCurrentRecord(one.data(), true), 0);
+  EXPECT_EQ(peer_.Ask("lock 1"), Code(kErrRecordLocked));
+  EXPECT_EQ(peer_.Ask("modify 1 other"), Code(kErrRecordLocked));
+  EXPECT_EQ(peer_.Ask("delete 1"), Code(kErrRecordLocked));
+  EXPECT_EQ(peer_.Ask("lock 2"), "ok");
+
+  ASSERT_TRUE(Find(c, 2));
+  Bytes two = Current(c);
+  EXPECT_EQ(RaisedCode([&] { c.GetCurrentRecord(two.data(), true); }), kErrRecordLocked);
+
+  c.UnlockRecord(first);
+  EXPECT_EQ(peer_.Ask("lock 1"), "ok");
+  EXPECT_EQ(peer_.Ask("unlock 1"), "ok");
+  EXPECT_EQ(peer_.Ask("unlock 2"), "ok");
+  ASSERT_TRUE(Find(c, 2));
+  two = Current(c);
+  EXPECT_EQ(c.GetCurrentRecord(two.data(), true), 0);
+  c.UnlockRecord(0);
+  EXPECT_EQ(peer_.Ask("modify 2 fromPeer"), "ok");
+  EXPECT_EQ(peer_.Ask("read 2"), "ok 2 fromPeer");
+}
+
+TEST_F(CursorTwoProcessTest, WithStrictDetectionTheNextStepSeesTheOthersInsert) {
+  session_->StrictChangeDetection = true;
+  TDataCursor& c = Open();
+  for (std::int32_t a : {10, 20, 30}) Insert(c, a, "v");
+  ASSERT_EQ(PeerOpens("strict"), "ok");
+  Bytes image = Walk(c, 2);
+  ASSERT_EQ(GetInt(c, image, 1), 20);
+  EXPECT_EQ(c.GetRecordNumber(), 2);
+
+  ASSERT_EQ(peer_.Ask("insert 15 peer"), "ok");
+  ASSERT_EQ(c.GetNextRecord(image.data()), 0);
+  EXPECT_EQ(GetInt(c, image, 1), 30);
+  EXPECT_EQ(c.GetRecordNumber(), 4);
+  EXPECT_EQ(c.GetRecordCount(), 4);
+
+  // A change of a cached record shows at the next read.
+  ASSERT_EQ(peer_.Ask("modify 30 changed"), "ok");
+  image = Current(c);
+  EXPECT_EQ(GetText(c, image, 2), "changed");
+  // And a deleted current record gives way to the next one.
+  ASSERT_TRUE(Find(c, 20));
+  ASSERT_EQ(peer_.Ask("delete 20"), "ok");
+  image = Current(c);
+  EXPECT_EQ(GetInt(c, image, 1), 30);
+  EXPECT_EQ(c.GetRecordCount(), 3);
+
+  // The other way round: the peer sees this process's changes.
+  Insert(c, 40, "mine");
+  EXPECT_EQ(peer_.Ask("read 40"), "ok 40 mine");
+  EXPECT_EQ(peer_.Ask("count"), "ok 4");
+}
+
+TEST_F(CursorTwoProcessTest, WithoutStrictDetectionALockFindsTheOthersChanges) {
+  TDataCursor& c = Open();
+  for (std::int32_t a : {10, 20, 30}) Insert(c, a, "v");
+  ASSERT_EQ(PeerOpens("lazy"), "ok");
+  Bytes image = Walk(c, 2);
+  ASSERT_EQ(GetInt(c, image, 1), 20);
+
+  ASSERT_EQ(peer_.Ask("modify 20 changed"), "ok");
+  ASSERT_EQ(peer_.Ask("insert 15 peer"), "ok");
+  // Everything this cursor needs is cached: it goes on with what it has read.
+  image = Current(c);
+  EXPECT_EQ(GetText(c, image, 2), "v");
+  // A lock reads the table's state from the files: the record changed since it was
+  // read, so it is refused and not left locked.
+  EXPECT_EQ(RaisedCode([&] { c.GetCurrentRecord(image.data(), true); }), kErrRecordChanged);
+  EXPECT_EQ(peer_.Ask("lock 20"), "ok");
+  EXPECT_EQ(peer_.Ask("unlock 20"), "ok");
+  // The cursor now stands where it was in the new order.
+  image = Current(c);
+  EXPECT_EQ(GetText(c, image, 2), "changed");
+  EXPECT_EQ(c.GetRecordNumber(), 3);
+  EXPECT_EQ(c.GetRecordCount(), 4);
+  ASSERT_EQ(c.GetCurrentRecord(image.data(), true), 0);
+  c.UnlockRecord(0);
+}
+
+}  // namespace
+}  // namespace vellum::testing
