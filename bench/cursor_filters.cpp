@@ -221,10 +221,8 @@ void BM_IndexedFilter(benchmark::State& state) {
   const std::int64_t sqliteCount = SqliteCount(t.Db, "SELECT COUNT(*) FROM t WHERE v < " + std::to_string(limit),
                                                sqliteSeconds);
   if (sqliteCount != count || count != limit) state.SkipWithError("the counts differ");
-  // The cursor reads its current record (one run of read-ahead) when it re-positions;
-  // the filter itself reads none.
-  if (recordsRead > t.Cursor->Table()->DataFile().ReadAheadLimit())
-    state.SkipWithError("the index-served filter read records");
+  // The cursor reads its current record when it re-positions; the filter reads none.
+  if (recordsRead > 1) state.SkipWithError("the index-served filter read records");
   state.counters["rows"] = count;
   state.counters["records_read"] = recordsRead;
   state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
