@@ -153,6 +153,7 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
     for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(false);
   RecomputeUseView();
   if (filter && !found) Fail(kErrFilterHandle);
+  if (found) RebuildNarrowedAfter(filters_.IndexOf(found));
   CombineView();
   Resync();
 }
@@ -160,13 +161,16 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
 void TDataCursor::DropFilter(TFilter* filter) {
   TFilterRead read(*this);
   TFilter* found = filter ? FindFilter(filter) : nullptr;
+  std::int32_t position = -1;
   if (found) {
-    filters_.Delete(filters_.IndexOf(found));
+    position = filters_.IndexOf(found);
+    filters_.Delete(position);
     delete found;
   }
   if (!filter) DropAllFilters();
   RecomputeUseView();
   if (filter && !found) Fail(kErrFilterHandle);
+  if (position >= 0) RebuildNarrowedAfter(position - 1);
   CombineView();
   Resync();
 }
@@ -179,8 +183,19 @@ void TDataCursor::ReplaceFilterTree(TExpToken* tree, TFilter* filter) {
   if (!found || !found->Active()) Fail(kErrFilterHandle);
   found->ReplaceTree(tree);
   BuildFilterBitmap(found);
+  RebuildNarrowedAfter(filters_.IndexOf(found));
   CombineView();
   Resync();
+}
+
+void TDataCursor::RebuildNarrowedAfter(std::int32_t position) {
+  // A filter after the others tested only the records that the active filters before
+  // it let through when it was built; once one of those lets through other records,
+  // it has to judge them too.
+  for (std::int32_t i = position + 1; i < filters_.Count; ++i) {
+    TFilter* later = filters_.At<TFilter>(i);
+    if (later->Active() && later->AfterOthers() && later->OptimizeLevel() != 2) BuildFilterBitmap(later);
+  }
 }
 
 void TDataCursor::DropAllFilters() {

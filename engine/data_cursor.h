@@ -554,6 +554,8 @@ class TDataCursor : public TIndexCursor {
   void CopyFiltersTo(TDataCursor& clone) const;
   void DropAllFilters();
   TFilter* FindFilter(const TFilter* filter) const;
+  // The active filters after others behind the position, built anew.
+  void RebuildNarrowedAfter(std::int32_t position);
   void EvaluateFilter(TFilter& filter);
   // Skip inside the current page copy when it is still the cached page; false when the
   // step must walk the tree.

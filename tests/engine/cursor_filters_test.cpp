@@ -36,9 +36,12 @@ enum TField : std::uint16_t { fId = 1, fI, fS, fF, fB, fSM, fW, fBC, fM };
 
 // One row; an empty optional is a NULL.
 struct TValues {
-  TValues(std::int32_t id = 0, std::optional<std::int32_t> i = std::nullopt,
-          std::optional<std::string> s = std::nullopt, std::optional<double> f = std::nullopt)
-      : Id(id), I(i), S(std::move(s)), F(f) {}
+  // A nil text is a NULL.
+  TValues(std::int32_t id = 0, std::optional<std::int32_t> i = std::nullopt, const char* s = nullptr,
+          std::optional<double> f = std::nullopt)
+      : Id(id), I(i), F(f) {
+    if (s) S = s;
+  }
   std::int32_t Id = 0;
   std::optional<std::int32_t> I;
   std::optional<std::string> S;
@@ -387,7 +390,7 @@ class CursorFilterTest : public CursorFiltersTest {
     Insert(c, {1, 4, "Summer", 1.5});
     Insert(c, {2, 5, "sun", -1.0});
     Insert(c, {3, 6, "SUMMER", 0.0});
-    Insert(c, {4, std::nullopt, std::nullopt, std::nullopt});
+    Insert(c, {4, std::nullopt, nullptr, std::nullopt});
     Insert(c, {5, -3, "abc", 2.0});
   }
 
@@ -487,10 +490,13 @@ TEST_F(CursorFilterTest, ACallbackAfterAnExpressionIsAskedOnlyAboutTheRecordsTha
   std::sort(log.Asked.begin(), log.Asked.end());
   EXPECT_EQ(log.Asked, (std::vector<std::int32_t>{2, 3}));
   EXPECT_EQ(ViewIds(c), (std::vector<std::int32_t>{2}));
+  // Without the expression the callback judges every record.
   c.DeactivateFilter(expression);
-  EXPECT_EQ(ViewIds(c), (std::vector<std::int32_t>{2}));  // the callback's bitmap as it was built
+  EXPECT_EQ(ViewIds(c), (std::vector<std::int32_t>{2, 4}));
   c.ActivateFilter(nullptr);
   EXPECT_EQ(ViewIds(c), (std::vector<std::int32_t>{2}));
+  c.DropFilter(expression);
+  EXPECT_EQ(ViewIds(c), (std::vector<std::int32_t>{2, 4}));
   c.DeactivateFilter(nullptr);
   EXPECT_EQ(ViewIds(c), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
 }
