@@ -135,8 +135,7 @@ void TDataCursor::TakeIndex(std::uint8_t index, std::string_view name) {
   indexNumber_ = index;
   indexName_ = name;
   LoadIndexInfo();
-  // Until filters exist the view bitmap is in use only in physical order.
-  useView_ = IsPhysicalOrder();
+  RecomputeUseView();
   RecountView();
   Resync();
 }
@@ -150,7 +149,7 @@ void TDataCursor::SwitchIndex(std::uint8_t index) {
       useView_ = true;
       if (index != kPhysicalOrder) LoadIndexInfo();
     } else {
-      useView_ = false;
+      RecomputeUseView();
       LoadIndexInfo();
     }
     RecountView();

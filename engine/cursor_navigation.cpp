@@ -1069,7 +1069,13 @@ std::int32_t TDataCursor::ReadAheadCount(std::int32_t count, std::int32_t direct
 }
 
 // ---------------------------------------------------------------------------------
-// The view: until filters exist, the range over the active records.
+// The view: the range over the active records, narrowed by the active filters
+// (cursor_filters.cpp).
+
+std::int32_t TDataCursor::CountKeysBelow(const std::uint8_t* key, bool orEqual) {
+  TCursorWalk walk(*this);
+  return walk.CountBelow(key, orEqual);
+}
 
 void TDataCursor::MarkRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap) {
   bitmap.ClearAll();
@@ -1099,45 +1105,50 @@ void TDataCursor::BuildFilterBitmaps() {
     ~TGuard() { flag = false; }
   } guard{buildingFilterBitmaps_};
   RunStartingOver([&] {
-    const std::int32_t count = GetPhysicalRecordCount();
-    viewBitmap_->SetRecordCount(std::max(count, 0));
-    if (count <= 0) {
-      rangeBitmap_->SetRecordCount(0);
-      activeBitmap_->SetRecordCount(0);
-      return;
-    }
-    if (rangeActive_) {
-      rangeBitmap_->SetRecordCount(count);
-      MarkRange(rangeLowKey_, rangeHighKey_, *rangeBitmap_);
-    } else {
-      rangeBitmap_->SetRecordCount(0);
-    }
-    // The deleted slots are one key range of the index of record slots.
-    activeBitmap_->SetRecordCount(count);
-    TIndexState saved{indexNumber_, indexName_, keyLength_, keyFieldCount_, compression_, descending_,
-                      unique_, caseInsensitive_, useView_, keyLayout_};
-    struct TRestore {
-      TDataCursor& c;
-      TIndexState& s;
-      ~TRestore() {
-        c.indexNumber_ = s.Number;
-        c.indexName_ = s.Name;
-        c.keyLength_ = s.KeyLength;
-        c.keyFieldCount_ = s.FieldCount;
-        c.compression_ = s.Compression;
-        c.descending_ = s.Descending;
-        c.unique_ = s.Unique;
-        c.caseInsensitive_ = s.CaseInsensitive;
-        c.useView_ = s.UseView;
-        c.keyLayout_ = s.Layout;
-      }
-    } restore{*this, saved};
-    SetIndex(kSysDeletedIndex);
-    std::uint8_t low[kMaxKeySize] = {kRecordDeleted, 0, 0, 0, 0};
-    std::uint8_t high[kMaxKeySize] = {kRecordDeleted, 0xFF, 0xFF, 0xFF, 0xFF};
-    MarkRange(low, high, *activeBitmap_);
-    activeBitmap_->Invert();
+    if (RenewRangeAndActiveBitmaps()) EvaluateFilters();
   });
+}
+
+bool TDataCursor::RenewRangeAndActiveBitmaps() {
+  const std::int32_t count = GetPhysicalRecordCount();
+  viewBitmap_->SetRecordCount(std::max(count, 0));
+  if (count <= 0) {
+    rangeBitmap_->SetRecordCount(0);
+    activeBitmap_->SetRecordCount(0);
+    return false;
+  }
+  if (rangeActive_) {
+    rangeBitmap_->SetRecordCount(count);
+    MarkRange(rangeLowKey_, rangeHighKey_, *rangeBitmap_);
+  } else {
+    rangeBitmap_->SetRecordCount(0);
+  }
+  // The deleted slots are one key range of the index of record slots.
+  activeBitmap_->SetRecordCount(count);
+  TIndexState saved{indexNumber_, indexName_, keyLength_, keyFieldCount_, compression_, descending_,
+                    unique_, caseInsensitive_, useView_, keyLayout_};
+  struct TRestore {
+    TDataCursor& c;
+    TIndexState& s;
+    ~TRestore() {
+      c.indexNumber_ = s.Number;
+      c.indexName_ = s.Name;
+      c.keyLength_ = s.KeyLength;
+      c.keyFieldCount_ = s.FieldCount;
+      c.compression_ = s.Compression;
+      c.descending_ = s.Descending;
+      c.unique_ = s.Unique;
+      c.caseInsensitive_ = s.CaseInsensitive;
+      c.useView_ = s.UseView;
+      c.keyLayout_ = s.Layout;
+    }
+  } restore{*this, saved};
+  SetIndex(kSysDeletedIndex);
+  std::uint8_t low[kMaxKeySize] = {kRecordDeleted, 0, 0, 0, 0};
+  std::uint8_t high[kMaxKeySize] = {kRecordDeleted, 0xFF, 0xFF, 0xFF, 0xFF};
+  MarkRange(low, high, *activeBitmap_);
+  activeBitmap_->Invert();
+  return true;
 }
 
 void TDataCursor::CombineView() {
@@ -1150,6 +1161,7 @@ void TDataCursor::CombineView() {
   viewBitmap_->Assign(*activeBitmap_);
   viewBitmap_->SetRecordCount(count);
   if (rangeActive_) viewBitmap_->AndWith(*rangeBitmap_);
+  AndFilterBitmaps(*viewBitmap_);
   viewCount_ = viewBitmap_->Count();
 }
 
@@ -1175,23 +1187,25 @@ void TDataCursor::UpdateViewForRecord(std::int32_t recordNumber, const std::uint
       rangeBitmap_->Include(recordNumber);
   }
   activeBitmap_->Include(recordNumber);
+  TestFiltersForRecord(recordNumber, image);
 }
 
 void TDataCursor::RemoveFromView(std::int32_t recordNumber) {
   if (!useView_ || viewBitmap_->RecordCount() <= 0) return;
   if (rangeActive_) rangeBitmap_->Exclude(recordNumber);
   activeBitmap_->Exclude(recordNumber);
+  ExcludeFromFilters(recordNumber);
   if (viewBitmap_->IsSet(recordNumber)) {
     viewBitmap_->Exclude(recordNumber);
     --viewCount_;
   }
 }
 
-// The view of one record follows its range and active bits; without filters nothing
-// else decides, so the whole view need not be combined again.
+// The view of one record follows its range, active and filter bits, so the whole view
+// need not be combined again.
 void TDataCursor::UpdateViewBit(std::int32_t recordNumber) {
-  const bool visible =
-      activeBitmap_->IsSet(recordNumber) && (!rangeActive_ || rangeBitmap_->IsSet(recordNumber));
+  const bool visible = activeBitmap_->IsSet(recordNumber) &&
+                       (!rangeActive_ || rangeBitmap_->IsSet(recordNumber)) && PassesFilters(recordNumber);
   const bool was = viewBitmap_->IsSet(recordNumber);
   if (visible == was) return;
   if (visible) {

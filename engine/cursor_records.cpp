@@ -480,8 +480,9 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   std::exception_ptr failure;
   try {
     UseIndex(*this, remembered);
+    // The view follows every change; only the position waits for re-positioning.
+    AfterRecordChange(n, CurrentImage());
     if (reposition) {
-      AfterRecordChange(n, CurrentImage());
       // The view is not empty any more: the cursor stands on the new record, not at
       // the ends of an empty view.
       if (bof_ && eof_) bof_ = eof_ = false;
@@ -593,10 +594,9 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
   std::exception_ptr failure;
   try {
     UseIndex(*this, remembered);
-    if (reposition) {
-      AfterRecordChange(n, CurrentImage());
-      Resync();
-    }
+    // The view follows every change; only the position waits for re-positioning.
+    AfterRecordChange(n, CurrentImage());
+    if (reposition) Resync();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -700,10 +700,9 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
   std::exception_ptr failure;
   try {
     UseIndex(*this, remembered);
-    if (reposition) {
-      AfterRecordDelete(n);
-      Resync();
-    }
+    // The view follows every change; only the position waits for re-positioning.
+    AfterRecordDelete(n);
+    if (reposition) Resync();
   } catch (...) {
     failure = std::current_exception();
   }

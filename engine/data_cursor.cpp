@@ -164,6 +164,7 @@ void TDataCursor::Open() {
 void TDataCursor::Close(bool discard) {
   if (!open_) return;
   if (blobBuffers_.Count > 0) FreeBlobBuffers(true);
+  DropAllFilters();
   useView_ = false;
   viewBitmap_->SetRecordCount(0);
   rangeBitmap_->SetRecordCount(0);
@@ -493,6 +494,7 @@ TDataCursor* TDataCursor::Clone() {
     else
       clone->SwitchIndexByName(indexName_);
     if (rangeActive_) clone->SetRange(rangeLowKey_, 0, rangeHighKey_, 0, true);
+    CopyFiltersTo(*clone);
     clone->SyncToCursor(this);
   } catch (...) {
     delete clone;

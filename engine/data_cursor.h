@@ -21,6 +21,7 @@
 #include "engine/index_key.h"
 #include "engine/index_layout.h"
 #include "engine/index_links.h"
+#include "expressions/exp_token.h"
 #include "support/char_maps.h"
 #include "support/engine_errors.h"
 #include "support/system_list.h"
@@ -39,6 +40,7 @@ class TPage;
 class TRecord;
 class TRecordsBitmap;
 class TRecordUndo;
+struct TSortRequest;
 struct TTableDefinition;
 
 // Asked when an encrypted table's password is not in the session: true when the open
@@ -58,6 +60,9 @@ using TDataLossCallback = void (*)(void* userData, std::int32_t cause, std::stri
 // process changed the table (the cursor has re-positioned itself by its bookmark); the
 // operation that runs the fetch catches it and starts again from its first step.
 struct TStartOver {};
+
+// A record filter: true when the record passes.
+using TRecordFilterCallback = bool (*)(void* userData, const std::uint8_t* image, std::int32_t recordNumber);
 
 // Read directions of the data file's read-ahead.
 inline constexpr std::int32_t kReadForward = 1;
@@ -277,13 +282,76 @@ class TDataCursor : public TIndexCursor {
   void MaxKey(std::uint8_t* key);
   std::int32_t GetBlockCount(std::int64_t length);
 
-  // The view. Until filters exist, the view is the range over the active records.
+  // The view: the active records inside the range that pass every active filter.
   void BuildFilterBitmaps();
   void CombineView();
   void UpdateViewForRecord(std::int32_t recordNumber, const std::uint8_t* image);
   void RemoveFromView(std::int32_t recordNumber);
   void AfterRecordChange(std::int32_t recordNumber, const std::uint8_t* image);
   void AfterRecordDelete(std::int32_t recordNumber);
+  // Keys of the current index below the key, or not above it (one descent).
+  std::int32_t CountKeysBelow(const std::uint8_t* key, bool orEqual);
+
+  // ---- Filters (cursor_filters.cpp) -------------------------------------------------
+  static constexpr std::int32_t kMaxFilters = 64;
+  // With a text it is parsed, checked and prepared; else a prepared tree is taken as
+  // it is; else the callback judges each record. The new filter is inactive.
+  TFilter* AddFilter(void* userData, std::string_view text, TExpToken* tree, bool ownsTree,
+                     TRecordFilterCallback callback, bool afterOthers, bool complementRanges, bool caseInsensitive,
+                     bool noPartialCompare);
+  // nullptr: every filter. An unknown filter raises 10050.
+  void ActivateFilter(TFilter* filter);
+  void DeactivateFilter(TFilter* filter);
+  void DropFilter(TFilter* filter);
+  // The filter must be active; a nil tree does nothing.
+  void ReplaceFilterTree(TExpToken* tree, TFilter* filter);
+  // 0 (tested record by record), 1 (partly by indexes) or 2 (wholly by indexes), also
+  // written into each node; with the test wanted, a comparison below the top that
+  // selects more than nine tenths of the records counts as 0.
+  std::uint8_t OptimizeLevel(TExpOperator parent, TExpToken* node, bool testWanted);
+  // The number of keys of the current index a comparison's range selects.
+  std::int32_t CountMatching(TExpOperator op, const TExpToken* column, std::int32_t partialLength,
+                             const TExpToken* constant);
+  void BuildFilterBitmap(TFilter* filter);
+  void RecomputeUseView();
+  std::int32_t FilterCount() const { return filters_.Count; }
+  // The current index and its descriptor copies, to be put back after a step on
+  // another index.
+  struct TIndexSnapshot {
+    std::uint8_t Number = 0;
+    std::string Name;
+    std::uint16_t KeyLength = 0;
+    std::uint8_t FieldCount = 0, Compression = 0, Descending = 0, Unique = 0, CaseInsensitive = 0;
+    bool UseView = false;
+    TKeyLayout Layout;
+  };
+  TIndexSnapshot SaveIndex() const;
+  void RestoreIndex(const TIndexSnapshot& snapshot);
+  TFilter* FilterAt(std::int32_t index) const { return filters_.At<TFilter>(index); }
+
+  // Parsing and checking of filter texts under the session's language.
+  TExpToken* ParseFilter(std::string_view text);
+  void CheckFilter(TExpToken* tree);
+  static bool ResolveFilterColumn(void* owner, TExpToken* node);
+  static void PutColumnFirst(TExpToken* node);
+  // TColumnValueCallback of filters: the record is a record image of the table.
+  static void FilterColumnValue(void* owner, void* record, TExpToken* node);
+  // Makes the first index whose first key field is the column current (without
+  // re-positioning): false when none serves.
+  bool SelectIndexForColumn(std::int16_t fieldNumber, bool caseInsensitive, bool anyCase);
+  // Clears the record's bit in the bitmap when the filter (or its subtree node) rejects
+  // the record; true when it passes.
+  bool TestRecord(TFilter& filter, const TExpToken* node, std::uint8_t* image, std::int32_t recordNumber,
+                  TRecordsBitmap& bitmap);
+  // The low key (V) and the high key (H) of a comparison on the first field of the
+  // current index, V holding the encoded value; false when no key can lie inside.
+  bool BuildRangeKeys(TExpOperator op, std::uint8_t dataType, std::uint8_t storedSize, std::int32_t partialLength,
+                      bool descending, std::uint8_t* low, std::uint8_t* high);
+  // One more (one less) over the first n bytes as a big-endian number; false, with the
+  // key unchanged, when it is all 0xFF (all 0x00).
+  static bool KeyIncrement(std::uint8_t* key, std::int32_t n);
+  static bool KeyDecrement(std::uint8_t* key, std::int32_t n);
+  std::int32_t CountKeysBetween(const std::uint8_t* low, const std::uint8_t* high);
 
   // ---- Records, fields, bookmarks and locks (cursor_records.cpp, cursor_fields.cpp) -
   void BlankRecord(std::uint8_t* image) const;
@@ -375,6 +443,10 @@ class TDataCursor : public TIndexCursor {
   void RenameTable(std::string_view newName);
   void EmptyTable();
   void DefineFields(std::uint16_t fieldCount, const TEngineFieldDesc* const* fields);
+  // Sorts the records in place (cursor_sort.cpp): only an exclusive cursor, and only a
+  // table without indexes (a table with one is left as it is); the cursor then stands
+  // before the first record of the new order.
+  void SortRecords(const TSortRequest& request);
   void CheckExclusive() const;
   void CheckWritable() const;
   void CheckClosed() const;
@@ -439,6 +511,7 @@ class TDataCursor : public TIndexCursor {
 
  private:
   friend class TCursorWalk;
+  friend class TFilter;
 
   [[noreturn]] void Fail(TEngineErrorCode code) const;
   // Raised for a negative result of the directory, with the table name.
@@ -467,6 +540,23 @@ class TDataCursor : public TIndexCursor {
   // Sets the record of every key from low to high of the current index.
   void MarkRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap);
   void UpdateViewBit(std::int32_t recordNumber);
+  // The range and active bitmaps anew for the physical record count; false when the
+  // table has no record slots (all three bitmaps then cover none).
+  bool RenewRangeAndActiveBitmaps();
+  // Filter helpers (cursor_filters.cpp): each active filter's bitmap built in list
+  // order; the view narrowed by them; one record tested or taken out; the filters
+  // copied to a clone; all filters dropped at close.
+  void EvaluateFilters();
+  void AndFilterBitmaps(TRecordsBitmap& view) const;
+  bool PassesFilters(std::int32_t recordNumber) const;
+  void TestFiltersForRecord(std::int32_t recordNumber, const std::uint8_t* image);
+  void ExcludeFromFilters(std::int32_t recordNumber);
+  void CopyFiltersTo(TDataCursor& clone) const;
+  void DropAllFilters();
+  TFilter* FindFilter(const TFilter* filter) const;
+  // The active filters after others behind the position, built anew.
+  void RebuildNarrowedAfter(std::int32_t position);
+  void EvaluateFilter(TFilter& filter);
   // Skip inside the current page copy when it is still the cached page; false when the
   // step must walk the tree.
   bool SkipInPage(std::int32_t n);

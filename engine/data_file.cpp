@@ -66,7 +66,6 @@ TDataFile::~TDataFile() {
   Close();
   FreeFieldDescs();
   DropCache();
-  DropSortBuffers();
   EngineFree(readBuffer_);
   EngineFree(writeBuffer_);
 }
@@ -659,12 +658,10 @@ void TDataFile::TrimCache() {
   cache_.SetCapacity(std::max(limit, cache_.Count));
 }
 
-void TDataFile::DropSortBuffers() {
-  for (std::int32_t i = 0; i < sortList_.Count; ++i) {
-    TRecord* record = sortList_.At<TRecord>(i);
-    pool_.Push(record);
-  }
-  sortList_.SetCount(0);
+std::int32_t TDataFile::SortRecords(const TSortRequest& request, std::string_view runDirectory,
+                                    TSortedRowIds* rowIds) {
+  TRecordSorter sorter(*this, request, runDirectory, rowIds);
+  return sorter.Run();
 }
 
 void TDataFile::ReleaseRecord(TRecord* record) {

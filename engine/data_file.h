@@ -11,6 +11,7 @@
 #include "engine/data_file_header.h"
 #include "engine/engine_field_desc.h"
 #include "engine/record.h"
+#include "engine/record_sorter.h"
 #include "engine/table_links.h"
 #include "support/file_handler.h"
 #include "engine/buffer_cache.h"
@@ -136,7 +137,11 @@ class TDataFile : public TFileHandler {
   bool FlushRecords();
   void DropCache();
   void TrimCache();
-  void DropSortBuffers();
+
+  // Rewrites the records in the order of the request (the record sorter); run files go
+  // to runDirectory. The number of records the file holds afterwards, all active; the
+  // row ids of the records kept go to rowIds when it is given.
+  std::int32_t SortRecords(const TSortRequest& request, std::string_view runDirectory, TSortedRowIds* rowIds);
 
   // Lock bytes.
   bool LockRecord(std::int32_t n);
@@ -154,6 +159,8 @@ class TDataFile : public TFileHandler {
   TTableLink* Table() const { return table_; }
 
  private:
+  friend class TRecordSorter;
+
   [[noreturn]] void Corrupt(std::int32_t code) const;
   std::int64_t PositionOf(std::int32_t n) const {
     return RecordPosition(header_.FieldCount, header_.RecordSize, n);
@@ -187,7 +194,6 @@ class TDataFile : public TFileHandler {
   TBufferCache<TRecord> cache_;
   TSystemList workList_;
   TRecordStack pool_;
-  TSystemList sortList_;
 };
 
 }  // namespace vellum

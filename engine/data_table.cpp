@@ -1,18 +1,24 @@
 #include "engine/data_table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "classlib/core/string_utils.h"
+#include "engine/bytewise_index_cursor.h"
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/engine_settings.h"
 #include "engine/failure_sequence.h"
 #include "engine/file_lock_retry.h"
+#include "engine/index_maintenance.h"
+#include "engine/page.h"
 #include "engine/table_definition.h"
 #include "expressions/value_conversions.h"
 #include "support/engine_errors.h"
 #include "support/file_list.h"
 #include "support/file_names.h"
+#include "support/key_encoding.h"
 
 namespace vellum {
 namespace {
@@ -225,6 +231,80 @@ void TDataTable::CheckHeaders() {
   dataFile_.CheckHeader();
   if (!indexRecreated_) indexFile_.CheckHeader();
   if (HasBlobFields()) blobFile_.CheckHeader();
+}
+
+void TDataTable::SortRecords(const TSortRequest& request) {
+  TDataSession* session = Session();
+  TSortedRowIds kept;
+  dataFile_.SortRecords(request, session ? session->GetPrivateDir() : std::string(), &kept);
+  RebuildSlotIndex(kept);
+}
+
+void TDataTable::RebuildSlotIndex(const TSortedRowIds& rowIds) {
+  const std::int32_t count = rowIds.Count();
+  // Each entry is its key's row-id bytes over its record number; sorted, they are in
+  // the order of the index.
+  auto* entries = static_cast<std::uint64_t*>(
+      EngineAlloc(std::max(count, 1) * static_cast<std::int32_t>(sizeof(std::uint64_t))));
+  struct TFreeEntries {
+    std::uint64_t*& entries;
+    ~TFreeEntries() { EngineFree(entries); }
+  } freeEntries{entries};
+  for (std::int32_t i = 0; i < count; ++i)
+    entries[i] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(rowIds.At(i)) ^ 0x80000000u) << 32) |
+                 static_cast<std::uint32_t>(i + 1);
+  std::sort(entries, entries + count);
+  indexFile_.SetActiveCount(count);
+  // A sort that kept every slot leaves the keys as they are: only their record numbers
+  // change.
+  if (RenumberSlotIndex(entries, count)) return;
+  TBytewiseIndexCursor cursor(kSysDeletedIndex);
+  IndexFreePageTree(indexFile_, cursor);
+  indexFile_.SetRootPage(kSysDeletedIndex, 0);
+  // Inserted in key order, every insert goes to the rightmost leaf, which stays cached.
+  std::uint8_t key[kSysDeletedKeySize] = {};
+  for (std::int32_t i = 0; i < count; ++i) {
+    key[0] = kRecordActive;
+    EncodeIntegerKey(static_cast<std::int32_t>(static_cast<std::uint32_t>(entries[i] >> 32) ^ 0x80000000u), key + 1);
+    IndexInsertKey(indexFile_, cursor, key, static_cast<std::int32_t>(entries[i] & 0xFFFFFFFFu));
+  }
+}
+
+bool TDataTable::RenumberSlotIndex(const std::uint64_t* entries, std::int32_t count) {
+  TBytewiseIndexCursor cursor(kSysDeletedIndex);
+  std::int32_t offset = indexFile_.RootPage(kSysDeletedIndex);
+  if (offset == 0) return count == 0;
+  // Down the first entries to the first leaf, then along the leaves.
+  for (std::int32_t depth = 0;; ++depth) {
+    TPage* page = nullptr;
+    if (depth >= kMaxTreeDepth || !indexFile_.GetPage(cursor, offset, page, false) || !page) return false;
+    const bool leaf = page->IsLeaf();
+    const std::int32_t child = leaf || page->EntryCount() == 0 ? 0 : page->PointerAt(1);
+    indexFile_.ReleasePage(page);
+    if (leaf) break;
+    if (child == 0) return false;
+    offset = child;
+  }
+  std::int32_t k = 0;
+  for (std::int32_t pages = 0; offset != 0; ++pages) {
+    TPage* page = nullptr;
+    if (!indexFile_.GetPage(cursor, offset, page, false) || !page) return false;
+    bool same = page->IsLeaf();
+    for (std::int32_t i = 1; same && i <= page->EntryCount(); ++i, ++k) {
+      const std::uint8_t* key = page->KeyAt(i);
+      std::uint8_t expected[4];
+      const std::uint32_t rowIdBits = k < count ? static_cast<std::uint32_t>(entries[k] >> 32) : 0;
+      for (int b = 0; b < 4; ++b) expected[b] = static_cast<std::uint8_t>(rowIdBits >> (24 - 8 * b));
+      same = k < count && key[0] == kRecordActive && std::memcmp(key + 1, expected, 4) == 0;
+      const auto number = static_cast<std::int32_t>(entries[k < count ? k : 0] & 0xFFFFFFFFu);
+      if (same && page->PointerAt(i) != number) page->SetPointerAt(i, number);
+    }
+    const std::int32_t next = page->Next();
+    indexFile_.ReleasePage(page);
+    if (!same || pages > count) return false;
+    offset = next;
+  }
+  return k == count;
 }
 
 // ---------------------------------------------------------------------------------

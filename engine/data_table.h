@@ -85,6 +85,10 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   void EmptyFiles();
   void Empty();
   void CheckHeaders();
+  // Sorts the records in place (the record sorter, run files in the session's private
+  // directory) and renews what depends on record numbers: the index of record slots
+  // and the active record count. The caller has made sure that no other index exists.
+  void SortRecords(const TSortRequest& request);
 
   // Change detection, locks and transactions. The operations that take a lock return
   // true when another process had changed the files (the caller re-positions).
@@ -244,6 +248,12 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   std::string FileNameWith(std::string_view extension) const;
   void ApplyFileOptions(TFileHandler& file, std::string_view extension);
   void CloseFiles();
+  // Index 31 anew for records 1 .. count, all active, with the given row ids.
+  void RebuildSlotIndex(const TSortedRowIds& rowIds);
+  // Gives the entries of index 31 their new record numbers when it holds exactly the
+  // keys of the sorted entries (row-id bits over record number); false, with some
+  // entries maybe renumbered, when it does not.
+  bool RenumberSlotIndex(const std::uint64_t* entries, std::int32_t count);
 
   TDataDirectory* directory_;
   std::int32_t users_ = 0;
