@@ -8,7 +8,6 @@
 // Answers: "ok" (with values where there are some), "missing" when a is not found,
 // "error <code>" for an engine error.
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,9 +16,8 @@
 
 #include "engine/data_cursor.h"
 #include "engine/data_session.h"
-#include "engine/engine_start.h"
 #include "engine/file_integers.h"
-#include "engine/file_lock_retry.h"
+#include "engine/peer_loop.h"
 
 namespace {
 
@@ -64,10 +62,7 @@ std::string Describe(const std::vector<std::uint8_t>& image) {
 void Close() {
   cursor.reset();
   locked.clear();
-  if (directory) {
-    CurrentEngineSession()->CloseDirectory(directory);
-    directory = nullptr;
-  }
+  testing::ClosePeerDirectory(directory);
 }
 
 std::string Run(const std::string& line) {
@@ -132,34 +127,6 @@ std::string Run(const std::string& line) {
   return "error 0";
 }
 
-void NoSleep(std::uint32_t) {}
-
 }  // namespace
 
-int main() {
-  // Every wait stays short: file locks are retried without sleeping, and a record lock
-  // is tried once.
-  SetFileLockSleep(&NoSleep);
-  StartEngine();
-  CurrentEngineSession()->LockRetryCount = 0;
-  CurrentEngineSession()->LockWaitTime = 1;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "quit") break;
-    std::string answer;
-    try {
-      answer = Run(line);
-    } catch (const EVellumEngineError& e) {
-      answer = "error " + std::to_string(e.ErrorCode());
-    } catch (const std::exception& e) {
-      answer = std::string("failed ") + e.what();
-    }
-    std::cout << answer << std::endl;
-  }
-  try {
-    Close();
-  } catch (...) {
-  }
-  StopEngine();
-  return 0;
-}
+int main() { return vellum::testing::RunPeer(&Run, &Close); }

@@ -9,13 +9,11 @@
 //   quit
 // Answers: "ok" (with values where there are some), "refused" for a probe that fails,
 // "error <code>" for an engine error.
-#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "engine/data_session.h"
-#include "engine/engine_start.h"
-#include "engine/file_lock_retry.h"
+#include "engine/peer_loop.h"
 #include "engine/raw_records.h"
 #include "support/file_handler.h"
 
@@ -37,10 +35,7 @@ void CloseTable() {
     table = nullptr;
     CheckEngineError(directory->ReleaseTable(t, false));
   }
-  if (directory) {
-    CurrentEngineSession()->CloseDirectory(directory);
-    directory = nullptr;
-  }
+  testing::ClosePeerDirectory(directory);
 }
 
 std::string Run(const std::string& line) {
@@ -139,34 +134,6 @@ std::string Run(const std::string& line) {
   return "error 0";
 }
 
-void NoSleep(std::uint32_t) {}
-
 }  // namespace
 
-int main() {
-  // The tests keep every wait short: file locks are retried without sleeping, and a
-  // record lock is tried once.
-  SetFileLockSleep(&NoSleep);
-  StartEngine();
-  CurrentEngineSession()->LockRetryCount = 0;
-  CurrentEngineSession()->LockWaitTime = 1;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "quit") break;
-    std::string answer;
-    try {
-      answer = Run(line);
-    } catch (const EVellumEngineError& e) {
-      answer = "error " + std::to_string(e.ErrorCode());
-    } catch (const std::exception& e) {
-      answer = std::string("failed ") + e.what();
-    }
-    std::cout << answer << std::endl;
-  }
-  try {
-    CloseTable();
-  } catch (...) {
-  }
-  StopEngine();
-  return 0;
-}
+int main() { return vellum::testing::RunPeer(&Run, &CloseTable); }
