@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "engine_fixture.h"
 #include "expressions/expression_tree.h"
-#include "filter_harness.h"
 #include "sample_table.h"
+#include "sample_table_fixture.h"
 #include "tree_printer.h"
 #include "value_text.h"
 
@@ -16,18 +15,8 @@ namespace {
 
 constexpr TParseFlags kWithAggregates = pfExtendedPredicates | pfAggregates;
 
-class CheckerTest : public EngineTest {
+class CheckerTest : public SampleTableTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    table = std::make_unique<TFakeTable>(SampleTable());
-    harness = std::make_unique<TFilterHarness>(*table);
-  }
-  void TearDown() override {
-    harness.reset();
-    EngineTest::TearDown();
-  }
-
   // The checked tree of the text, printed.
   std::string Checked(std::string_view text, bool rewrite = true, TParseFlags flags = pfExtendedPredicates) {
     TExpTreeHolder tree(harness->Check(text, rewrite, flags));
@@ -52,9 +41,6 @@ class CheckerTest : public EngineTest {
     }
     return "(checked)";
   }
-
-  std::unique_ptr<TFakeTable> table;
-  std::unique_ptr<TFilterHarness> harness;
 };
 
 TEST_F(CheckerTest, TypesSizesAndScales) {

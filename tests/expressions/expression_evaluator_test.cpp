@@ -5,11 +5,10 @@
 #include <string>
 
 #include "classlib/core/convert_error.h"
-#include "engine_fixture.h"
 #include "expressions/expression_tree.h"
 #include "expressions/sub_select_service.h"
-#include "filter_harness.h"
 #include "sample_table.h"
+#include "sample_table_fixture.h"
 #include "value_text.h"
 
 namespace vellum {
@@ -17,18 +16,8 @@ namespace {
 
 constexpr int kNoRecord = -1;
 
-class EvaluatorTest : public EngineTest {
+class EvaluatorTest : public SampleTableTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    table = std::make_unique<TFakeTable>(SampleTable());
-    harness = std::make_unique<TFilterHarness>(*table);
-  }
-  void TearDown() override {
-    harness.reset();
-    EngineTest::TearDown();
-  }
-
   // The value of the checked expression (as a calculated field: no boolean rewrite) for
   // the row, as "type:value".
   std::string Value(std::string_view text, int row = kNoRecord) {
@@ -41,9 +30,6 @@ class EvaluatorTest : public EngineTest {
   }
 
   void ResetCalls() { std::fill(table->ValueCalls.begin(), table->ValueCalls.end(), 0); }
-
-  std::unique_ptr<TFakeTable> table;
-  std::unique_ptr<TFilterHarness> harness;
 };
 
 struct ValueCase {

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "expressions/expression_tree.h"
-#include "filter_harness.h"
 #include "sample_table.h"
+#include "sample_table_fixture.h"
 #include "value_text.h"
 
 namespace vellum {
@@ -17,18 +16,8 @@ namespace {
 constexpr std::uint16_t kCzech = 1029;
 using TRows = std::vector<int>;
 
-class FilterTest : public EngineTest {
+class FilterTest : public SampleTableTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    table = std::make_unique<TFakeTable>(SampleTable());
-    harness = std::make_unique<TFilterHarness>(*table);
-  }
-  void TearDown() override {
-    harness.reset();
-    EngineTest::TearDown();
-  }
-
   TRows Select(std::string_view text, std::uint16_t language, TFilterOptions options = {}) {
     harness->SetLanguage(language);
     return harness->Select(Cp1250(std::string(text).c_str()), options);
@@ -38,9 +27,6 @@ class FilterTest : public EngineTest {
     harness->SetLanguage(0);
     return harness->Prepare(text, options);
   }
-
-  std::unique_ptr<TFakeTable> table;
-  std::unique_ptr<TFilterHarness> harness;
 };
 
 const TRows kAll = {0, 1, 2, 3, 4, 5};
