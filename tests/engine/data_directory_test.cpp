@@ -9,14 +9,7 @@
 namespace vellum {
 namespace {
 
-using testing::AppendRecord;
-using testing::CreateTestTable;
-using testing::EngineTest;
-using testing::OpenTestTable;
-using testing::RaisedCode;
-using testing::ReadDiskFile;
-using testing::ReadRecordCount;
-using testing::TTestDefinition;
+using namespace vellum::testing;  // the engine test helpers
 
 class DataDirectoryTest : public EngineTest {
  protected:

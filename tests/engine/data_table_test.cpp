@@ -16,20 +16,7 @@
 namespace vellum {
 namespace {
 
-using testing::AppendBlobBlock;
-using testing::AppendRecord;
-using testing::CreateTestTable;
-using testing::EngineTest;
-using testing::OpenTestTable;
-using testing::RaisedCode;
-using testing::ReadDiskFile;
-using testing::ReadRecord;
-using testing::ReadRecordCount;
-using testing::RecordedWaits;
-using testing::TRawRecord;
-using testing::TTestDefinition;
-using testing::WriteDiskFile;
-using testing::WriteRecord;
+using namespace vellum::testing;  // the engine test helpers
 
 class DataTableTest : public EngineTest {
  protected:

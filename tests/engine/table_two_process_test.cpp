@@ -11,18 +11,7 @@
 namespace vellum {
 namespace {
 
-using testing::AppendRecord;
-using testing::CreateTestTable;
-using testing::EngineTest;
-using testing::OpenTestTable;
-using testing::RaisedCode;
-using testing::ReadDiskFile;
-using testing::ReadRecord;
-using testing::ReadRecordCount;
-using testing::RecordedWaits;
-using testing::TFilePeer;
-using testing::TRawRecord;
-using testing::WriteRecord;
+using namespace vellum::testing;  // the engine test helpers
 
 constexpr std::int32_t kHeaderByte = 0x7FFFFFFF;
 constexpr std::int32_t kWriterRange = 0x7FFF0000;
