@@ -88,8 +88,8 @@ bool RawLock(int fd, short type, std::int64_t start, std::int64_t length) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-void BM_LockUnlockPairs(benchmark::State& state) {
-  TBenchFiles files;
+// Lock and unlock pairs on bytes from 1000 on, through the layer and raw in turns.
+void CompareLockPairs(benchmark::State& state, TBenchFiles& files) {
   vellum::TFileHandler& layer = files.Layer();
   int raw = files.Raw();
   Compare(
@@ -107,6 +107,11 @@ void BM_LockUnlockPairs(benchmark::State& state) {
         }
       });
 }
+
+void BM_LockUnlockPairs(benchmark::State& state) {
+  TBenchFiles files;
+  CompareLockPairs(state, files);
+}
 BENCHMARK(BM_LockUnlockPairs);
 
 // The engine holds a few locks at a time (reader bytes, record locks); with more held,
@@ -119,20 +124,7 @@ void BM_LockUnlockPairsWith100Held(benchmark::State& state) {
     layer.LockRange(i, 1, true);
     RawLock(raw, F_WRLCK, i, 1);
   }
-  Compare(
-      state,
-      [&] {
-        for (int i = 0; i < kBatch; ++i) {
-          benchmark::DoNotOptimize(layer.LockRange(1000 + i, 1, true));
-          benchmark::DoNotOptimize(layer.LockRange(1000 + i, 1, false));
-        }
-      },
-      [&] {
-        for (int i = 0; i < kBatch; ++i) {
-          benchmark::DoNotOptimize(RawLock(raw, F_WRLCK, 1000 + i, 1));
-          benchmark::DoNotOptimize(RawLock(raw, F_UNLCK, 1000 + i, 1));
-        }
-      });
+  CompareLockPairs(state, files);
 }
 BENCHMARK(BM_LockUnlockPairsWith100Held);
 
