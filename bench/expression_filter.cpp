@@ -130,6 +130,31 @@ double SqliteNanosecondsPerRow(sqlite3* db, const char* query, std::int64_t rows
   return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(rows);
 }
 
+// Runs the filter over the rows, checks that it passes as many as SQLite's query and
+// reports the time per row against SQLite's and the allocations per evaluation.
+template <class Row>
+void MeasureFilter(benchmark::State& state, const TExpToken* filter, const std::vector<Row>& rows,
+                   std::uint16_t language, TColumnValueCallback callback, double peer, std::int64_t sqliteCount) {
+  std::int64_t passed = 0, evaluated = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    passed = 0;
+    for (const Row& row : rows)
+      passed += Passes(filter, const_cast<Row*>(&row), language, callback) ? 1 : 0;
+    evaluated += static_cast<std::int64_t>(rows.size());
+  }
+  double ours = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(evaluated);
+  if (passed != sqliteCount) state.SkipWithError("the engine and SQLite select different rows");
+  state.SetItemsProcessed(evaluated);
+  state.counters["passed"] = static_cast<double>(passed);
+  state.counters["sqlite_ns_per_row"] = peer;
+  state.counters["ours_per_sqlite"] = ours / peer;
+  std::vector<void*> records;
+  for (int i = 0; i < 64; ++i) records.push_back(const_cast<Row*>(&rows[static_cast<std::size_t>(i)]));
+  CountAllocations(state, filter, records, language, callback);
+}
+
 void BM_PriceAndLikeFilter(benchmark::State& state) {
   TEngine engine;
   const std::vector<TPriceRow>& rows = PriceRows();
@@ -155,24 +180,7 @@ void BM_PriceAndLikeFilter(benchmark::State& state) {
                                         1'000'000, sqliteCount);
   sqlite3_close(db);
 
-  std::int64_t passed = 0, evaluated = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    passed = 0;
-    for (const TPriceRow& row : rows)
-      passed += Passes(filter.Get(), const_cast<TPriceRow*>(&row), 0, PriceRowValue) ? 1 : 0;
-    evaluated += static_cast<std::int64_t>(rows.size());
-  }
-  double ours = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                static_cast<double>(evaluated);
-  if (passed != sqliteCount) state.SkipWithError("the engine and SQLite select different rows");
-  state.SetItemsProcessed(evaluated);
-  state.counters["passed"] = static_cast<double>(passed);
-  state.counters["sqlite_ns_per_row"] = peer;
-  state.counters["ours_per_sqlite"] = ours / peer;
-  std::vector<void*> records;
-  for (int i = 0; i < 64; ++i) records.push_back(const_cast<TPriceRow*>(&rows[static_cast<std::size_t>(i)]));
-  CountAllocations(state, filter.Get(), records, 0, PriceRowValue);
+  MeasureFilter(state, filter.Get(), rows, 0, PriceRowValue, peer, sqliteCount);
 }
 BENCHMARK(BM_PriceAndLikeFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -248,24 +256,7 @@ void SearchFilter(benchmark::State& state, std::uint16_t language) {
                                         static_cast<std::int64_t>(rows.size()), sqliteCount);
   sqlite3_close(db);
 
-  std::int64_t passed = 0, evaluated = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    passed = 0;
-    for (const TQuestionRow& row : rows)
-      passed += Passes(filter.Get(), const_cast<TQuestionRow*>(&row), language, QuestionRowValue) ? 1 : 0;
-    evaluated += static_cast<std::int64_t>(rows.size());
-  }
-  double ours = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                static_cast<double>(evaluated);
-  if (passed != sqliteCount) state.SkipWithError("the engine and SQLite select different rows");
-  state.SetItemsProcessed(evaluated);
-  state.counters["passed"] = static_cast<double>(passed);
-  state.counters["sqlite_ns_per_row"] = peer;
-  state.counters["ours_per_sqlite"] = ours / peer;
-  std::vector<void*> records;
-  for (int i = 0; i < 64; ++i) records.push_back(const_cast<TQuestionRow*>(&rows[static_cast<std::size_t>(i)]));
-  CountAllocations(state, filter.Get(), records, language, QuestionRowValue);
+  MeasureFilter(state, filter.Get(), rows, language, QuestionRowValue, peer, sqliteCount);
 }
 
 void BM_SearchFilterLanguageZero(benchmark::State& state) { SearchFilter(state, 0); }
