@@ -17,10 +17,7 @@
 namespace vellum {
 namespace {
 
-using testing::FileLayerTest;
-using testing::RaisedCode;
-using testing::ReadDiskFile;
-using testing::WriteDiskFile;
+using namespace vellum::testing;  // the file-layer test helpers
 
 class FileListTest : public FileLayerTest {
  protected:

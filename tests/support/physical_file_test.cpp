@@ -16,10 +16,7 @@
 namespace vellum {
 namespace {
 
-using testing::FileLayerTest;
-using testing::RaisedCode;
-using testing::ReadDiskFile;
-using testing::WriteDiskFile;
+using namespace vellum::testing;  // the file-layer test helpers
 
 class PhysicalFileTest : public FileLayerTest {
  protected:
