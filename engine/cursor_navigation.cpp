@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
 #include "engine/file_integers.h"
@@ -15,39 +16,6 @@
 #include "support/records_bitmap.h"
 
 namespace vellum {
-namespace {
-
-// Runs an operation until no fetch inside it reports that the table changed.
-template <class Step>
-void RunStartingOver(Step step) {
-  for (;;) {
-    try {
-      step();
-      return;
-    } catch (const TStartOver&) {
-    }
-  }
-}
-
-// Gives the reader byte back when the operation ends, also on an exception.
-class TEndReadGuard {
- public:
-  explicit TEndReadGuard(TDataCursor& cursor) : cursor_(cursor) {}
-  ~TEndReadGuard() {
-    try {
-      cursor_.EndRead();
-    } catch (...) {
-    }
-  }
-  TEndReadGuard(const TEndReadGuard&) = delete;
-  TEndReadGuard& operator=(const TEndReadGuard&) = delete;
-
- private:
-  TDataCursor& cursor_;
-};
-
-}  // namespace
-
 // A walk over the current index: the one page of the table's cache it stands on (held
 // in use until the walk moves on or ends), its working entry (the page's read position)
 // and that entry's ordinal among all keys of the index, counted from the subtree counts.

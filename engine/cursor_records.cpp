@@ -20,6 +20,7 @@
 #include "engine/blob_buffer.h"
 #include "engine/blob_handles.h"
 #include "engine/cursor_field_access.h"
+#include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
 #include "engine/file_integers.h"
@@ -258,44 +259,28 @@ TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
     LockRecord(0);
     if (!exclusive_) {
       // The record as it stands now, against the copy the caller started from.
-      for (;;) {
-        try {
-          ReadCurrentRecord(kReadForward);
-          break;
-        } catch (const TStartOver&) {
-        }
-      }
+      RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
       if (image && (GetCurrentRecordNo() != locked || std::memcmp(CurrentImage(), image, recordSize_) != 0)) {
         UnlockRecord(locked);
         Fail(kErrRecordChanged);
       }
     }
   }
-  for (;;) {
-    try {
-      ReadCurrentRecord(kReadForward);
-      break;
-    } catch (const TStartOver&) {
-    }
-  }
+  RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
   if (image) std::memcpy(image, CurrentImage(), recordSize_);
   return kErrNone;
 }
 
 TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
   TReadScope read(*this);
-  for (;;) {
-    try {
-      if (bof_) {
-        GoFirst();
-      } else {
-        Skip(1);
-      }
-      if (!eof_) ReadCurrentRecord(kReadForward);
-      break;
-    } catch (const TStartOver&) {
+  RunStartingOver([&] {
+    if (bof_) {
+      GoFirst();
+    } else {
+      Skip(1);
     }
-  }
+    if (!eof_) ReadCurrentRecord(kReadForward);
+  });
   if (eof_) {
     if (image) BlankRecord(image);
     return kErrEOF;
@@ -306,18 +291,14 @@ TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
 
 TEngineErrorCode TDataCursor::GetPriorRecord(std::uint8_t* image) {
   TReadScope read(*this);
-  for (;;) {
-    try {
-      if (eof_) {
-        GoLast();
-      } else {
-        Skip(-1);
-      }
-      if (!bof_) ReadCurrentRecord(kReadBackward);
-      break;
-    } catch (const TStartOver&) {
+  RunStartingOver([&] {
+    if (eof_) {
+      GoLast();
+    } else {
+      Skip(-1);
     }
-  }
+    if (!bof_) ReadCurrentRecord(kReadBackward);
+  });
   if (bof_) {
     if (image) BlankRecord(image);
     return kErrBOF;
@@ -330,13 +311,7 @@ TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
   {
     TReadScope read(*this);
     if (bof_ && eof_) return kErrNoCurrentRecord;
-    for (;;) {
-      try {
-        ReadCurrentRecord(kReadForward);
-        break;
-      } catch (const TStartOver&) {
-      }
-    }
+    RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
   }
   BlankRecord(image);
   std::uint8_t* source = CurrentImage();
