@@ -271,40 +271,41 @@ TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
   return kErrNone;
 }
 
+namespace {
+
+// Moves the cursor one record on (or back), from before the start onto the first record
+// (from after the end onto the last), and gives the record it then stands on.
+TEngineErrorCode StepAndRead(TDataCursor& c, bool forward, std::uint8_t* image) {
+  const auto atEnd = [&] { return forward ? c.IsEOF() : c.IsBOF(); };
+  RunStartingOver([&] {
+    if (forward ? c.IsBOF() : c.IsEOF()) {
+      if (forward)
+        c.GoFirst();
+      else
+        c.GoLast();
+    } else {
+      c.Skip(forward ? 1 : -1);
+    }
+    if (!atEnd()) c.ReadCurrentRecord(forward ? kReadForward : kReadBackward);
+  });
+  if (atEnd()) {
+    if (image) c.BlankRecord(image);
+    return forward ? kErrEOF : kErrBOF;
+  }
+  if (image) std::memcpy(image, c.CurrentImage(), c.GetRecordSize());
+  return kErrNone;
+}
+
+}  // namespace
+
 TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
   TReadScope read(*this);
-  RunStartingOver([&] {
-    if (bof_) {
-      GoFirst();
-    } else {
-      Skip(1);
-    }
-    if (!eof_) ReadCurrentRecord(kReadForward);
-  });
-  if (eof_) {
-    if (image) BlankRecord(image);
-    return kErrEOF;
-  }
-  if (image) std::memcpy(image, CurrentImage(), recordSize_);
-  return kErrNone;
+  return StepAndRead(*this, true, image);
 }
 
 TEngineErrorCode TDataCursor::GetPriorRecord(std::uint8_t* image) {
   TReadScope read(*this);
-  RunStartingOver([&] {
-    if (eof_) {
-      GoLast();
-    } else {
-      Skip(-1);
-    }
-    if (!bof_) ReadCurrentRecord(kReadBackward);
-  });
-  if (bof_) {
-    if (image) BlankRecord(image);
-    return kErrBOF;
-  }
-  if (image) std::memcpy(image, CurrentImage(), recordSize_);
-  return kErrNone;
+  return StepAndRead(*this, false, image);
 }
 
 TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
