@@ -349,6 +349,22 @@ TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
 // ---------------------------------------------------------------------------------
 // Changing records
 
+namespace {
+
+// Takes back what a failed change did to the table: by its undo inside an exclusive
+// table or a transaction, otherwise by dropping the table's cache to read it again.
+void TakeBackChanges(TDataCursor& cursor, TRecordUndo& undo, const TSystemList& blobBuffers) {
+  TDataTable& table = *cursor.Table();
+  if (table.IsExclusive() || table.InTransaction()) {
+    Unwinding([&] { undo.Undo(cursor, table); });
+  } else {
+    Unwinding([&] { cursor.DropTableCache(false, true); });
+    undo.RestoreBlobStates(blobBuffers);
+  }
+}
+
+}  // namespace
+
 void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   if (readOnly_) Fail(kErrAccessDenied);
   BeginModify();
@@ -434,14 +450,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   } catch (...) {
     undo_ = nullptr;
     if (slot) Unwinding([&] { ReleaseRecord(slot); });
-    if (undo->HasChanges()) {
-      if (table_->IsExclusive() || table_->InTransaction()) {
-        Unwinding([&] { undo->Undo(*this, *table_); });
-      } else {
-        Unwinding([&] { DropTableCache(false, true); });
-        undo->RestoreBlobStates(blobBuffers_);
-      }
-    }
+    if (undo->HasChanges()) TakeBackChanges(*this, *undo, blobBuffers_);
     Unwinding([&] { UseIndex(*this, remembered); });
     if (reposition) Unwinding([&] {
         RecountView();
@@ -543,14 +552,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
     undo_ = nullptr;
   } catch (...) {
     undo_ = nullptr;
-    if (undo->HasChanges()) {
-      if (table_->IsExclusive() || table_->InTransaction()) {
-        Unwinding([&] { undo->Undo(*this, *table_); });
-      } else {
-        Unwinding([&] { DropTableCache(false, true); });
-        undo->RestoreBlobStates(blobBuffers_);
-      }
-    }
+    if (undo->HasChanges()) TakeBackChanges(*this, *undo, blobBuffers_);
     Unwinding([&] { UseIndex(*this, remembered); });
     // The cursor's copy of the record is the table's again.
     Unwinding([&] {
@@ -650,12 +652,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
   } catch (...) {
     undo_ = nullptr;
     if (undo->HasChanges()) {
-      if (table_->IsExclusive() || table_->InTransaction()) {
-        Unwinding([&] { undo->Undo(*this, *table_); });
-      } else {
-        Unwinding([&] { DropTableCache(false, true); });
-        undo->RestoreBlobStates(blobBuffers_);
-      }
+      TakeBackChanges(*this, *undo, blobBuffers_);
       // Buffers the delete opened are not the caller's.
       Unwinding([&] { FreeBlobBuffers(false); });
     }
