@@ -363,6 +363,23 @@ void TakeBackChanges(TDataCursor& cursor, TRecordUndo& undo, const TSystemList& 
   }
 }
 
+// The end of a change that is in the table: back on the index the cursor had, the view
+// and the position follow it (place), then the record lock (with unlock) and the modify
+// are given back; a failure of placing the cursor is reported after that.
+template <class Place>
+void FinishChange(TDataCursor& cursor, std::uint8_t index, std::int32_t n, bool unlock, Place&& place) {
+  std::exception_ptr failure;
+  try {
+    UseIndex(cursor, index);
+    place();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (unlock) Unwinding([&] { cursor.UnlockRecord(n); });
+  Unwinding([&] { cursor.EndModify(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
@@ -462,9 +479,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   }
 
   // The record is in; what follows only places the cursor.
-  std::exception_ptr failure;
-  try {
-    UseIndex(*this, remembered);
+  FinishChange(*this, remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) {
@@ -473,12 +488,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
       if (bof_ && eof_) bof_ = eof_ = false;
       Resync();
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  Unwinding([&] { UnlockRecord(n); });
-  Unwinding([&] { EndModify(); });
-  if (failure) std::rethrow_exception(failure);
+  });
 }
 
 void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition) {
@@ -569,18 +579,11 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
     throw;
   }
 
-  std::exception_ptr failure;
-  try {
-    UseIndex(*this, remembered);
+  FinishChange(*this, remembered, n, unlock, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) Resync();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (unlock) Unwinding([&] { UnlockRecord(n); });
-  Unwinding([&] { EndModify(); });
-  if (failure) std::rethrow_exception(failure);
+  });
 }
 
 void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
@@ -670,18 +673,11 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
     throw;
   }
 
-  std::exception_ptr failure;
-  try {
-    UseIndex(*this, remembered);
+  FinishChange(*this, remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordDelete(n);
     if (reposition) Resync();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  Unwinding([&] { UnlockRecord(n); });
-  Unwinding([&] { EndModify(); });
-  if (failure) std::rethrow_exception(failure);
+  });
 }
 
 // ---------------------------------------------------------------------------------
