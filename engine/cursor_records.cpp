@@ -146,6 +146,15 @@ std::int32_t CollectIndexes(TDataTable& table, std::uint8_t* indexes) {
   return count;
 }
 
+// Calls the function with each field of the table, in the order of their positions.
+template <class F>
+void ForEachTableField(TDataCursor& cursor, F&& f) {
+  const std::int32_t count = TableFieldCount(cursor);
+  for (std::int32_t position = 1; position <= count; ++position) {
+    if (const TEngineFieldDesc* desc = TableFieldDescAt(cursor, position)) f(*desc);
+  }
+}
+
 // Makes the index current unless it is already: loading an index's settings is a good
 // part of the cost of a small record's insert.
 void UseIndex(TDataCursor& cursor, std::uint8_t index) {
@@ -170,37 +179,31 @@ void TDataCursor::InitRecord(std::uint8_t* image) {
   std::memset(image, 0, recordSize_);
   if (!hasDefaults_) return;
   TFormatSettingsScope settings(languageId_, sortId_);
-  const std::int32_t count = TableFieldCount(*this);
-  for (std::int32_t position = 1; position <= count; ++position) {
-    const TEngineFieldDesc* desc = TableFieldDescAt(*this, position);
-    if (!desc) continue;
-    const std::string text = desc->GetDefaultValue();
-    if (text.empty()) continue;
+  ForEachTableField(*this, [&](const TEngineFieldDesc& desc) {
+    const std::string text = desc.GetDefaultValue();
+    if (text.empty()) return;
     std::uint8_t value[kFieldValueSize + 1] = {};
-    DefaultValue(*desc, text, value);
-    WriteFieldValue(*desc, image, false, value);
-  }
+    DefaultValue(desc, text, value);
+    WriteFieldValue(desc, image, false, value);
+  });
 }
 
 void TDataCursor::CheckRecord(const std::uint8_t* image) {
   if (!hasChecks_) return;
   TFormatSettingsScope settings(languageId_, sortId_);
-  const std::int32_t count = TableFieldCount(*this);
-  for (std::int32_t position = 1; position <= count; ++position) {
-    const TEngineFieldDesc* desc = TableFieldDescAt(*this, position);
-    if (!desc) continue;
-    const std::string minimum = desc->GetMinValue();
-    const std::string maximum = desc->GetMaxValue();
-    if (desc->Required == 0 && minimum.empty() && maximum.empty()) continue;
+  ForEachTableField(*this, [&](const TEngineFieldDesc& desc) {
+    const std::string minimum = desc.GetMinValue();
+    const std::string maximum = desc.GetMaxValue();
+    if (desc.Required == 0 && minimum.empty() && maximum.empty()) return;
     std::uint8_t value[kFieldValueSize + 1] = {};
     bool isNull = false;
-    ReadFieldValue(*desc, image, isNull, value);
-    if (desc->Required != 0 && isNull) SignalEngineError(kErrRequired, tableName_, desc->GetName(), "", "");
-    if (!minimum.empty() && !CheckFieldLimit(minimum, false, *desc, value))
-      SignalEngineError(kErrBelowMinimum, tableName_, desc->GetName(), "", "");
-    if (!maximum.empty() && !CheckFieldLimit(maximum, true, *desc, value))
-      SignalEngineError(kErrAboveMaximum, tableName_, desc->GetName(), "", "");
-  }
+    ReadFieldValue(desc, image, isNull, value);
+    if (desc.Required != 0 && isNull) SignalEngineError(kErrRequired, tableName_, desc.GetName(), "", "");
+    if (!minimum.empty() && !CheckFieldLimit(minimum, false, desc, value))
+      SignalEngineError(kErrBelowMinimum, tableName_, desc.GetName(), "", "");
+    if (!maximum.empty() && !CheckFieldLimit(maximum, true, desc, value))
+      SignalEngineError(kErrAboveMaximum, tableName_, desc.GetName(), "", "");
+  });
 }
 
 bool TDataCursor::CheckFieldLimit(std::string_view text, bool isMaximum, const TEngineFieldDesc& desc,
