@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cursor_start_over.h"
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/data_table.h"
@@ -27,34 +28,10 @@ namespace {
 
 constexpr std::string_view kFilterContext = "filter expression";
 
-// Runs a bitmap build until no fetch inside it finds the table changed.
-template <class Step>
-void RunStartingOver(Step step) {
-  for (;;) {
-    try {
-      step();
-      return;
-    } catch (const TStartOver&) {
-    }
-  }
-}
-
 // The change check at the start of a filter operation and the reader byte given back
 // at its end, also on an exception.
-class TFilterRead {
- public:
-  explicit TFilterRead(TDataCursor& cursor) : cursor_(cursor) { cursor_.CheckForChanges(); }
-  ~TFilterRead() {
-    try {
-      cursor_.EndRead();
-    } catch (...) {
-    }
-  }
-  TFilterRead(const TFilterRead&) = delete;
-  TFilterRead& operator=(const TFilterRead&) = delete;
-
- private:
-  TDataCursor& cursor_;
+struct TFilterRead : TEndReadGuard {
+  explicit TFilterRead(TDataCursor& cursor) : TEndReadGuard(cursor, true) {}
 };
 
 class TFlagGuard {

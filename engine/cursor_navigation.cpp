@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
 #include "engine/file_integers.h"
@@ -15,38 +16,6 @@
 #include "support/records_bitmap.h"
 
 namespace vellum {
-namespace {
-
-// Runs an operation until no fetch inside it reports that the table changed.
-template <class Step>
-void RunStartingOver(Step step) {
-  for (;;) {
-    try {
-      step();
-      return;
-    } catch (const TStartOver&) {
-    }
-  }
-}
-
-// Gives the reader byte back when the operation ends, also on an exception.
-class TEndReadGuard {
- public:
-  explicit TEndReadGuard(TDataCursor& cursor) : cursor_(cursor) {}
-  ~TEndReadGuard() {
-    try {
-      cursor_.EndRead();
-    } catch (...) {
-    }
-  }
-  TEndReadGuard(const TEndReadGuard&) = delete;
-  TEndReadGuard& operator=(const TEndReadGuard&) = delete;
-
- private:
-  TDataCursor& cursor_;
-};
-
-}  // namespace
 
 // A walk over the current index: the one page of the table's cache it stands on (held
 // in use until the walk moves on or ends), its working entry (the page's read position)
@@ -134,6 +103,47 @@ class TCursorWalk {
     page_->ReadPosition = 1;
     Ordinal = before + 1;
     return Prior();
+  }
+
+  // The first (or the last) key of the cursor's key range, or of the whole index when
+  // no range is set; false when there is none.
+  bool ToRangeEnd(bool first) {
+    if (first) return c_.rangeActive_ ? ToNotLess(c_.rangeLowKey_) : ToFirst();
+    return c_.rangeActive_ ? ToNotGreater(c_.rangeHighKey_) : ToLast();
+  }
+
+  // Puts the cursor on the first (or the last) record of its view, or leaves it empty.
+  static void GoToEnd(TDataCursor& c, bool first) {
+    c.travelling_ = true;
+    if (c.IsPhysicalOrder()) {
+      if (c.viewCount_ <= 0) {
+        c.SetEmpty();
+        return;
+      }
+      c.bof_ = c.eof_ = false;
+      std::int32_t r = first ? 0 : c.viewBitmap_->RecordCount() + 1;
+      std::int32_t counter = first ? 0 : c.viewCount_ + 1;
+      if (first ? c.viewBitmap_->FindNext(r, 1, counter) : c.viewBitmap_->FindPrior(r, 1, counter)) {
+        c.recordNumber_ = r;
+        c.position_ = counter;
+      } else {
+        c.SetEmpty();
+      }
+      return;
+    }
+    RunStartingOver([&] {
+      if (c.GetRecordCount() == 0) {
+        c.SetEmpty();
+        return;
+      }
+      TCursorWalk walk(c);
+      if (!walk.ToRangeEnd(first) || !c.WalkToVisible(walk, first)) {
+        c.SetEmpty();
+        return;
+      }
+      c.TakeEntry(walk.Page(), walk.Ordinal);
+      c.bof_ = c.eof_ = false;
+    });
   }
 
   // The key with ordinal t (1 to the number of keys; beyond it the last key).
@@ -500,71 +510,9 @@ bool TDataCursor::WalkToVisible(TCursorWalk& walk, bool forward) {
   }
 }
 
-void TDataCursor::GoFirst() {
-  travelling_ = true;
-  if (IsPhysicalOrder()) {
-    if (viewCount_ <= 0) {
-      SetEmpty();
-      return;
-    }
-    bof_ = eof_ = false;
-    std::int32_t r = 0, counter = 0;
-    if (viewBitmap_->FindNext(r, 1, counter)) {
-      recordNumber_ = r;
-      position_ = counter;
-    } else {
-      SetEmpty();
-    }
-    return;
-  }
-  RunStartingOver([&] {
-    if (GetRecordCount() == 0) {
-      SetEmpty();
-      return;
-    }
-    TCursorWalk walk(*this);
-    const bool any = rangeActive_ ? walk.ToNotLess(rangeLowKey_) : walk.ToFirst();
-    if (!any || !WalkToVisible(walk, true)) {
-      SetEmpty();
-      return;
-    }
-    TakeEntry(walk.Page(), walk.Ordinal);
-    bof_ = eof_ = false;
-  });
-}
+void TDataCursor::GoFirst() { TCursorWalk::GoToEnd(*this, true); }
 
-void TDataCursor::GoLast() {
-  travelling_ = true;
-  if (IsPhysicalOrder()) {
-    if (viewCount_ <= 0) {
-      SetEmpty();
-      return;
-    }
-    bof_ = eof_ = false;
-    std::int32_t r = viewBitmap_->RecordCount() + 1, counter = viewCount_ + 1;
-    if (viewBitmap_->FindPrior(r, 1, counter)) {
-      recordNumber_ = r;
-      position_ = counter;
-    } else {
-      SetEmpty();
-    }
-    return;
-  }
-  RunStartingOver([&] {
-    if (GetRecordCount() == 0) {
-      SetEmpty();
-      return;
-    }
-    TCursorWalk walk(*this);
-    const bool any = rangeActive_ ? walk.ToNotGreater(rangeHighKey_) : walk.ToLast();
-    if (!any || !WalkToVisible(walk, false)) {
-      SetEmpty();
-      return;
-    }
-    TakeEntry(walk.Page(), walk.Ordinal);
-    bof_ = eof_ = false;
-  });
-}
+void TDataCursor::GoLast() { TCursorWalk::GoToEnd(*this, false); }
 
 void TDataCursor::Skip(std::int32_t n) {
   if (n == 0) return;
@@ -603,8 +551,7 @@ void TDataCursor::Skip(std::int32_t n) {
       if (hasKey) std::memcpy(key, page_->KeyAt(page_->ReadPosition), keyLength_);
       bool any;
       if (!hasKey)
-        any = forward ? (rangeActive_ ? walk.ToNotLess(rangeLowKey_) : walk.ToFirst())
-                      : (rangeActive_ ? walk.ToNotGreater(rangeHighKey_) : walk.ToLast());
+        any = walk.ToRangeEnd(forward);
       else
         any = forward ? walk.ToNotLess(key) : walk.ToNotGreater(key);
       if (!walk.Page()) {

@@ -20,6 +20,7 @@
 #include "engine/blob_buffer.h"
 #include "engine/blob_handles.h"
 #include "engine/cursor_field_access.h"
+#include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
 #include "engine/file_integers.h"
@@ -145,6 +146,15 @@ std::int32_t CollectIndexes(TDataTable& table, std::uint8_t* indexes) {
   return count;
 }
 
+// Calls the function with each field of the table, in the order of their positions.
+template <class F>
+void ForEachTableField(TDataCursor& cursor, F&& f) {
+  const std::int32_t count = TableFieldCount(cursor);
+  for (std::int32_t position = 1; position <= count; ++position) {
+    if (const TEngineFieldDesc* desc = TableFieldDescAt(cursor, position)) f(*desc);
+  }
+}
+
 // Makes the index current unless it is already: loading an index's settings is a good
 // part of the cost of a small record's insert.
 void UseIndex(TDataCursor& cursor, std::uint8_t index) {
@@ -169,37 +179,31 @@ void TDataCursor::InitRecord(std::uint8_t* image) {
   std::memset(image, 0, recordSize_);
   if (!hasDefaults_) return;
   TFormatSettingsScope settings(languageId_, sortId_);
-  const std::int32_t count = TableFieldCount(*this);
-  for (std::int32_t position = 1; position <= count; ++position) {
-    const TEngineFieldDesc* desc = TableFieldDescAt(*this, position);
-    if (!desc) continue;
-    const std::string text = desc->GetDefaultValue();
-    if (text.empty()) continue;
+  ForEachTableField(*this, [&](const TEngineFieldDesc& desc) {
+    const std::string text = desc.GetDefaultValue();
+    if (text.empty()) return;
     std::uint8_t value[kFieldValueSize + 1] = {};
-    DefaultValue(*desc, text, value);
-    WriteFieldValue(*desc, image, false, value);
-  }
+    DefaultValue(desc, text, value);
+    WriteFieldValue(desc, image, false, value);
+  });
 }
 
 void TDataCursor::CheckRecord(const std::uint8_t* image) {
   if (!hasChecks_) return;
   TFormatSettingsScope settings(languageId_, sortId_);
-  const std::int32_t count = TableFieldCount(*this);
-  for (std::int32_t position = 1; position <= count; ++position) {
-    const TEngineFieldDesc* desc = TableFieldDescAt(*this, position);
-    if (!desc) continue;
-    const std::string minimum = desc->GetMinValue();
-    const std::string maximum = desc->GetMaxValue();
-    if (desc->Required == 0 && minimum.empty() && maximum.empty()) continue;
+  ForEachTableField(*this, [&](const TEngineFieldDesc& desc) {
+    const std::string minimum = desc.GetMinValue();
+    const std::string maximum = desc.GetMaxValue();
+    if (desc.Required == 0 && minimum.empty() && maximum.empty()) return;
     std::uint8_t value[kFieldValueSize + 1] = {};
     bool isNull = false;
-    ReadFieldValue(*desc, image, isNull, value);
-    if (desc->Required != 0 && isNull) SignalEngineError(kErrRequired, tableName_, desc->GetName(), "", "");
-    if (!minimum.empty() && !CheckFieldLimit(minimum, false, *desc, value))
-      SignalEngineError(kErrBelowMinimum, tableName_, desc->GetName(), "", "");
-    if (!maximum.empty() && !CheckFieldLimit(maximum, true, *desc, value))
-      SignalEngineError(kErrAboveMaximum, tableName_, desc->GetName(), "", "");
-  }
+    ReadFieldValue(desc, image, isNull, value);
+    if (desc.Required != 0 && isNull) SignalEngineError(kErrRequired, tableName_, desc.GetName(), "", "");
+    if (!minimum.empty() && !CheckFieldLimit(minimum, false, desc, value))
+      SignalEngineError(kErrBelowMinimum, tableName_, desc.GetName(), "", "");
+    if (!maximum.empty() && !CheckFieldLimit(maximum, true, desc, value))
+      SignalEngineError(kErrAboveMaximum, tableName_, desc.GetName(), "", "");
+  });
 }
 
 bool TDataCursor::CheckFieldLimit(std::string_view text, bool isMaximum, const TEngineFieldDesc& desc,
@@ -258,85 +262,60 @@ TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
     LockRecord(0);
     if (!exclusive_) {
       // The record as it stands now, against the copy the caller started from.
-      for (;;) {
-        try {
-          ReadCurrentRecord(kReadForward);
-          break;
-        } catch (const TStartOver&) {
-        }
-      }
+      RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
       if (image && (GetCurrentRecordNo() != locked || std::memcmp(CurrentImage(), image, recordSize_) != 0)) {
         UnlockRecord(locked);
         Fail(kErrRecordChanged);
       }
     }
   }
-  for (;;) {
-    try {
-      ReadCurrentRecord(kReadForward);
-      break;
-    } catch (const TStartOver&) {
-    }
-  }
+  RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
   if (image) std::memcpy(image, CurrentImage(), recordSize_);
   return kErrNone;
 }
 
+namespace {
+
+// Moves the cursor one record on (or back), from before the start onto the first record
+// (from after the end onto the last), and gives the record it then stands on.
+TEngineErrorCode StepAndRead(TDataCursor& c, bool forward, std::uint8_t* image) {
+  const auto atEnd = [&] { return forward ? c.IsEOF() : c.IsBOF(); };
+  RunStartingOver([&] {
+    if (forward ? c.IsBOF() : c.IsEOF()) {
+      if (forward)
+        c.GoFirst();
+      else
+        c.GoLast();
+    } else {
+      c.Skip(forward ? 1 : -1);
+    }
+    if (!atEnd()) c.ReadCurrentRecord(forward ? kReadForward : kReadBackward);
+  });
+  if (atEnd()) {
+    if (image) c.BlankRecord(image);
+    return forward ? kErrEOF : kErrBOF;
+  }
+  if (image) std::memcpy(image, c.CurrentImage(), c.GetRecordSize());
+  return kErrNone;
+}
+
+}  // namespace
+
 TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
   TReadScope read(*this);
-  for (;;) {
-    try {
-      if (bof_) {
-        GoFirst();
-      } else {
-        Skip(1);
-      }
-      if (!eof_) ReadCurrentRecord(kReadForward);
-      break;
-    } catch (const TStartOver&) {
-    }
-  }
-  if (eof_) {
-    if (image) BlankRecord(image);
-    return kErrEOF;
-  }
-  if (image) std::memcpy(image, CurrentImage(), recordSize_);
-  return kErrNone;
+  return StepAndRead(*this, true, image);
 }
 
 TEngineErrorCode TDataCursor::GetPriorRecord(std::uint8_t* image) {
   TReadScope read(*this);
-  for (;;) {
-    try {
-      if (eof_) {
-        GoLast();
-      } else {
-        Skip(-1);
-      }
-      if (!bof_) ReadCurrentRecord(kReadBackward);
-      break;
-    } catch (const TStartOver&) {
-    }
-  }
-  if (bof_) {
-    if (image) BlankRecord(image);
-    return kErrBOF;
-  }
-  if (image) std::memcpy(image, CurrentImage(), recordSize_);
-  return kErrNone;
+  return StepAndRead(*this, false, image);
 }
 
 TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
   {
     TReadScope read(*this);
     if (bof_ && eof_) return kErrNoCurrentRecord;
-    for (;;) {
-      try {
-        ReadCurrentRecord(kReadForward);
-        break;
-      } catch (const TStartOver&) {
-      }
-    }
+    RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
   }
   BlankRecord(image);
   std::uint8_t* source = CurrentImage();
@@ -372,6 +351,39 @@ TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
 
 // ---------------------------------------------------------------------------------
 // Changing records
+
+namespace {
+
+// Takes back what a failed change did to the table: by its undo inside an exclusive
+// table or a transaction, otherwise by dropping the table's cache to read it again.
+void TakeBackChanges(TDataCursor& cursor, TRecordUndo& undo, const TSystemList& blobBuffers) {
+  TDataTable& table = *cursor.Table();
+  if (table.IsExclusive() || table.InTransaction()) {
+    Unwinding([&] { undo.Undo(cursor, table); });
+  } else {
+    Unwinding([&] { cursor.DropTableCache(false, true); });
+    undo.RestoreBlobStates(blobBuffers);
+  }
+}
+
+// The end of a change that is in the table: back on the index the cursor had, the view
+// and the position follow it (place), then the record lock (with unlock) and the modify
+// are given back; a failure of placing the cursor is reported after that.
+template <class Place>
+void FinishChange(TDataCursor& cursor, std::uint8_t index, std::int32_t n, bool unlock, Place&& place) {
+  std::exception_ptr failure;
+  try {
+    UseIndex(cursor, index);
+    place();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (unlock) Unwinding([&] { cursor.UnlockRecord(n); });
+  Unwinding([&] { cursor.EndModify(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
 
 void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   if (readOnly_) Fail(kErrAccessDenied);
@@ -458,14 +470,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   } catch (...) {
     undo_ = nullptr;
     if (slot) Unwinding([&] { ReleaseRecord(slot); });
-    if (undo->HasChanges()) {
-      if (table_->IsExclusive() || table_->InTransaction()) {
-        Unwinding([&] { undo->Undo(*this, *table_); });
-      } else {
-        Unwinding([&] { DropTableCache(false, true); });
-        undo->RestoreBlobStates(blobBuffers_);
-      }
-    }
+    if (undo->HasChanges()) TakeBackChanges(*this, *undo, blobBuffers_);
     Unwinding([&] { UseIndex(*this, remembered); });
     if (reposition) Unwinding([&] {
         RecountView();
@@ -477,9 +482,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   }
 
   // The record is in; what follows only places the cursor.
-  std::exception_ptr failure;
-  try {
-    UseIndex(*this, remembered);
+  FinishChange(*this, remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) {
@@ -488,12 +491,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
       if (bof_ && eof_) bof_ = eof_ = false;
       Resync();
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  Unwinding([&] { UnlockRecord(n); });
-  Unwinding([&] { EndModify(); });
-  if (failure) std::rethrow_exception(failure);
+  });
 }
 
 void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition) {
@@ -567,14 +565,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
     undo_ = nullptr;
   } catch (...) {
     undo_ = nullptr;
-    if (undo->HasChanges()) {
-      if (table_->IsExclusive() || table_->InTransaction()) {
-        Unwinding([&] { undo->Undo(*this, *table_); });
-      } else {
-        Unwinding([&] { DropTableCache(false, true); });
-        undo->RestoreBlobStates(blobBuffers_);
-      }
-    }
+    if (undo->HasChanges()) TakeBackChanges(*this, *undo, blobBuffers_);
     Unwinding([&] { UseIndex(*this, remembered); });
     // The cursor's copy of the record is the table's again.
     Unwinding([&] {
@@ -591,18 +582,11 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
     throw;
   }
 
-  std::exception_ptr failure;
-  try {
-    UseIndex(*this, remembered);
+  FinishChange(*this, remembered, n, unlock, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) Resync();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (unlock) Unwinding([&] { UnlockRecord(n); });
-  Unwinding([&] { EndModify(); });
-  if (failure) std::rethrow_exception(failure);
+  });
 }
 
 void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
@@ -674,12 +658,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
   } catch (...) {
     undo_ = nullptr;
     if (undo->HasChanges()) {
-      if (table_->IsExclusive() || table_->InTransaction()) {
-        Unwinding([&] { undo->Undo(*this, *table_); });
-      } else {
-        Unwinding([&] { DropTableCache(false, true); });
-        undo->RestoreBlobStates(blobBuffers_);
-      }
+      TakeBackChanges(*this, *undo, blobBuffers_);
       // Buffers the delete opened are not the caller's.
       Unwinding([&] { FreeBlobBuffers(false); });
     }
@@ -697,18 +676,11 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
     throw;
   }
 
-  std::exception_ptr failure;
-  try {
-    UseIndex(*this, remembered);
+  FinishChange(*this, remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordDelete(n);
     if (reposition) Resync();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  Unwinding([&] { UnlockRecord(n); });
-  Unwinding([&] { EndModify(); });
-  if (failure) std::rethrow_exception(failure);
+  });
 }
 
 // ---------------------------------------------------------------------------------
