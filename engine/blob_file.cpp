@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cached_file_parts.h"
 #include "engine/file_integers.h"
 #include "engine/file_lock_retry.h"
 #include "engine/scramble.h"
@@ -11,24 +12,10 @@
 namespace vellum {
 namespace {
 
+using cached_file::RaisedCounter;
+using cached_file::TRunWindow;
+
 constexpr std::int32_t kEmptyEnd = kBlobFirstBlock;
-
-std::int32_t RaisedCounter(std::int32_t counter) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
-}
-
-struct TRunWindow {
-  std::int64_t& position;
-  std::int64_t& length;
-  TRunWindow(std::int64_t& p, std::int64_t& l, std::int64_t start, std::int64_t count) : position(p), length(l) {
-    position = start;
-    length = count;
-  }
-  ~TRunWindow() {
-    position = 0;
-    length = 0;
-  }
-};
 
 }  // namespace
 
@@ -424,27 +411,12 @@ void TBlobFile::WriteRun(std::int32_t first, std::int32_t last) {
   table_->MarkModified();
 }
 
-void TBlobFile::DropBlocks() {
-  for (std::int32_t i = 0; i < cache_.Count; ++i) {
-    TBlock* block = cache_.At<TBlock>(i);
-    pool_.Push(block);
-  }
-  cache_.RemoveAll();
-  cache_.ResetChain();
-}
+void TBlobFile::DropBlocks() { cached_file::DropAll(cache_, pool_); }
 
 void TBlobFile::TrimBlockCache() {
   const std::int32_t limit = std::min<std::int32_t>(kCacheBytes / blockSize_, kMaxCacheBlocks);
-  // The blocks with the lowest offsets stay, and so does every block that is modified
-  // or in use.
-  for (std::int32_t i = cache_.Count - 1; i >= 0 && cache_.Count > limit; --i) {
-    TBlock* block = cache_.At<TBlock>(i);
-    if (block->modified_ || block->InUse()) continue;
-    cache_.Delete(i);
-    cache_.Unlink(block);
-    pool_.Push(block);
-  }
-  cache_.SetCapacity(std::max(limit, cache_.Count));
+  // The blocks with the lowest offsets stay.
+  cached_file::TrimTo(cache_, pool_, limit);
 }
 
 // ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/blob_layout.h"
+#include "engine/cached_buffer.h"
 #include "support/engine_heap.h"
 #include "support/system_list.h"
 
@@ -12,9 +13,7 @@ namespace vellum {
 
 class TBlobFile;
 
-template <class> class TBufferCache;
-
-class TBlock : public TEngineHeapObject {
+class TBlock : public TCachedBuffer<TBlock> {
  public:
   explicit TBlock(TBlobFile* blobFile);
   TBlock(const TBlock&) = delete;
@@ -47,16 +46,8 @@ class TBlock : public TEngineHeapObject {
   const std::uint8_t* Data() const { return data_; }
   std::int32_t DataSize() const { return dataSize_; }
 
-  void AddUse() { ++useCount_; }
-  void ReleaseUse() {
-    if (useCount_ > 0) --useCount_;
-  }
-  void ClearUse() { useCount_ = 0; }
-  std::uint16_t UseCount() const { return useCount_; }
-  bool InUse() const { return useCount_ > 0; }
   // What the file's buffer cache sorts and finds the buffer by.
   std::int32_t CacheKey() const { return offset_; }
-  bool Modified() const { return modified_; }
 
  private:
   friend class TBlobFile;
@@ -64,16 +55,12 @@ class TBlock : public TEngineHeapObject {
   template <class> friend class TBufferCache;
 
   TBlobFile* blobFile_;
-  bool modified_ = false;
-  std::uint16_t useCount_ = 0;
   std::int32_t offset_ = 0;
   // The header image as last loaded or stored, and its values in use.
   std::uint8_t headerImage_[TBlockHeader::kStoredSize] = {};
   std::uint8_t* data_ = nullptr;
   std::int32_t dataSize_ = 0;
   TBlockHeader header_;
-  TBlock* older_ = nullptr;
-  TBlock* newer_ = nullptr;
 };
 
 class TBlockStack : public TEngineHeapObject {

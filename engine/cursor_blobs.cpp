@@ -9,6 +9,7 @@
 #include "engine/blob_file.h"
 #include "engine/blob_handles.h"
 #include "engine/cursor_field_access.h"
+#include "engine/cursor_read_scope.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
 #include "engine/file_integers.h"
@@ -32,22 +33,13 @@ TBlobBuffer* OpenBuffer(const TDataCursor& cursor, std::int32_t reference) {
   return cursor.IsOpenBlob(buffer) ? buffer : nullptr;
 }
 
-// Gives the reader byte back on every way out of an operation.
-struct TReadScope {
-  TDataCursor& cursor;
-  explicit TReadScope(TDataCursor& c) : cursor(c) { cursor.CheckForChanges(); }
-  ~TReadScope() { cursor.EndRead(); }
-  TReadScope(const TReadScope&) = delete;
-  TReadScope& operator=(const TReadScope&) = delete;
-};
-
 }  // namespace
 
 bool TDataCursor::IsOpenBlob(const TBlobBuffer* buffer) const { return buffer && buffer->Cursor == this; }
 
 TEngineErrorCode TDataCursor::OpenBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t mode, bool byTable,
                                        std::uint8_t tag) {
-  TReadScope read(*this);
+  TCursorReadScope read(*this);
   const TEngineFieldDesc* desc = BlobFieldDesc(*this, field, byTable);
   if (!desc) return kErrBlobField;
   const std::int32_t reference = Reference(*desc, image);

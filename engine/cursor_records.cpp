@@ -20,6 +20,7 @@
 #include "engine/blob_buffer.h"
 #include "engine/blob_handles.h"
 #include "engine/cursor_field_access.h"
+#include "engine/cursor_read_scope.h"
 #include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
@@ -112,15 +113,6 @@ int CompareBCD(TBCDStorage a, TBCDStorage b) {
   const double y = BCDStorageToFloat(b);
   return x < y ? -1 : (x > y ? 1 : 0);
 }
-
-// Gives back the reader byte of an operation on every way out.
-struct TReadScope {
-  TDataCursor& cursor;
-  explicit TReadScope(TDataCursor& c) : cursor(c) { cursor.CheckForChanges(); }
-  ~TReadScope() { cursor.EndRead(); }
-  TReadScope(const TReadScope&) = delete;
-  TReadScope& operator=(const TReadScope&) = delete;
-};
 
 // Runs a step of the unwinding of a failed operation; its own failure must not hide the
 // one that is being reported.
@@ -243,7 +235,7 @@ bool TDataCursor::CheckFieldLimit(std::string_view text, bool isMaximum, const T
 // Reading records
 
 TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
-  TReadScope read(*this);
+  TCursorReadScope read(*this);
   // The ends of the view come first, so that no lock is taken where there is no record.
   TEngineErrorCode end = kErrNone;
   if (bof_ && eof_) {
@@ -302,18 +294,18 @@ TEngineErrorCode StepAndRead(TDataCursor& c, bool forward, std::uint8_t* image) 
 }  // namespace
 
 TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
-  TReadScope read(*this);
+  TCursorReadScope read(*this);
   return StepAndRead(*this, true, image);
 }
 
 TEngineErrorCode TDataCursor::GetPriorRecord(std::uint8_t* image) {
-  TReadScope read(*this);
+  TCursorReadScope read(*this);
   return StepAndRead(*this, false, image);
 }
 
 TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
   {
-    TReadScope read(*this);
+    TCursorReadScope read(*this);
     if (bof_ && eof_) return kErrNoCurrentRecord;
     RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cached_file_parts.h"
 #include "engine/file_integers.h"
 #include "engine/file_lock_retry.h"
 #include "engine/scramble.h"
@@ -16,6 +17,9 @@
 
 namespace vellum {
 namespace {
+
+using cached_file::RaisedCounter;
+using cached_file::TRunWindow;
 
 // A header text: length byte plain, its characters scrambled when encrypted.
 void PutHeaderText(std::uint8_t* field, std::size_t capacity, std::string_view text, bool scrambled) {
@@ -36,24 +40,6 @@ std::int32_t NextCounter(std::int32_t& counter) {
   if (counter == INT32_MAX) counter = 0;
   return ++counter;
 }
-
-std::int32_t RaisedCounter(std::int32_t counter) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
-}
-
-// Resets the run window when a read of records ends, also on an exception.
-struct TRunWindow {
-  std::int64_t& position;
-  std::int64_t& length;
-  TRunWindow(std::int64_t& p, std::int64_t& l, std::int64_t start, std::int64_t count) : position(p), length(l) {
-    position = start;
-    length = count;
-  }
-  ~TRunWindow() {
-    position = 0;
-    length = 0;
-  }
-};
 
 }  // namespace
 
@@ -635,27 +621,12 @@ void TDataFile::WriteRun(std::int32_t first, std::int32_t last) {
   table_->MarkModified();
 }
 
-void TDataFile::DropCache() {
-  for (std::int32_t i = 0; i < cache_.Count; ++i) {
-    TRecord* record = cache_.At<TRecord>(i);
-    pool_.Push(record);
-  }
-  cache_.RemoveAll();
-  cache_.ResetChain();
-}
+void TDataFile::DropCache() { cached_file::DropAll(cache_, pool_); }
 
 void TDataFile::TrimCache() {
   cache_.ForgetBusy();
   const std::int32_t limit = CacheLimit();
-  // From the highest record number down; a buffer that is modified or in use stays.
-  for (std::int32_t i = cache_.Count - 1; i >= 0 && cache_.Count > limit; --i) {
-    TRecord* record = cache_.At<TRecord>(i);
-    if (record->modified_ || record->InUse()) continue;
-    cache_.Delete(i);
-    cache_.Unlink(record);
-    pool_.Push(record);
-  }
-  cache_.SetCapacity(std::max(limit, cache_.Count));
+  cached_file::TrimTo(cache_, pool_, limit);
 }
 
 std::int32_t TDataFile::SortRecords(const TSortRequest& request, std::string_view runDirectory,

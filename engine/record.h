@@ -5,6 +5,7 @@
 // and are freed only with the pool.
 #include <cstdint>
 
+#include "engine/cached_buffer.h"
 #include "engine/record_image.h"
 #include "support/engine_heap.h"
 #include "support/system_list.h"
@@ -13,9 +14,7 @@ namespace vellum {
 
 class TDataFile;
 
-template <class> class TBufferCache;
-
-class TRecord : public TEngineHeapObject {
+class TRecord : public TCachedBuffer<TRecord> {
  public:
   explicit TRecord(TDataFile* dataFile);
   TRecord(const TRecord&) = delete;
@@ -56,17 +55,9 @@ class TRecord : public TEngineHeapObject {
   void CopyFields(const std::uint8_t* image);
   bool SameImage(const std::uint8_t* image) const;
 
-  void AddUse() { ++useCount_; }
-  void ReleaseUse() {
-    if (useCount_ > 0) --useCount_;
-  }
-  void ClearUse() { useCount_ = 0; }
-  std::uint16_t UseCount() const { return useCount_; }
-  bool InUse() const { return useCount_ > 0; }
   // What the file's buffer cache sorts and finds the buffer by.
   std::int32_t CacheKey() const { return recordNumber_; }
 
-  bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
   TDataFile* DataFile() const { return dataFile_; }
 
@@ -76,14 +67,10 @@ class TRecord : public TEngineHeapObject {
   template <class> friend class TBufferCache;
 
   TDataFile* dataFile_;
-  bool modified_ = false;
-  std::uint16_t useCount_ = 0;
   std::int32_t recordNumber_ = 0;
   std::uint8_t* image_ = nullptr;
   std::int32_t imageCapacity_ = 0;
   std::uint16_t imageSize_ = 0;
-  TRecord* older_ = nullptr;
-  TRecord* newer_ = nullptr;
   std::uint8_t* keyBuffer_ = nullptr;
   std::uint16_t keySize_ = 0;
   std::int32_t keyCapacity_ = 0;
