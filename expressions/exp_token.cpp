@@ -64,9 +64,55 @@ void TExpToken::Assign(const TExpToken& source) {
   OptimizeLevel = source.OptimizeLevel;
   JoinMark = source.JoinMark;
   Planned = source.Planned;
-  ColumnName = source.ColumnName;
+  ColumnName = source.ColumnName.View();
   FieldNo = source.FieldNo;
-  TableName = source.TableName;
+  TableName = source.TableName.View();
+  SourceTable = source.SourceTable;
+  SubQuery = source.SubQuery;
+  ResizeValue(source.ValueCapacity);
+  if (source.ValueCapacity > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(source.ValueCapacity));
+  IsNull = source.IsNull;
+  IsParameter = source.IsParameter;
+  PartialLength = source.PartialLength;
+  CaseInsensitive = source.CaseInsensitive;
+  DataType = source.DataType;
+  SubType = source.SubType;
+  Size = source.Size;
+  Scale = source.Scale;
+  FromStringConstant = source.FromStringConstant;
+  SavedDataType = source.SavedDataType;
+  SavedSubType = source.SavedSubType;
+  SavedSize = source.SavedSize;
+  SavedScale = source.SavedScale;
+  Parent = source.Parent;
+  Left = source.Left;
+  Right = source.Right;
+  Third = source.Third;
+}
+
+void TExpToken::Renew(const TExpToken& source) {
+  if (&source == this) {
+    Clear();
+    return;
+  }
+  // The buffer as Clear leaves it: exactly 255 bytes, zero where the copy does not
+  // reach; the copy then grows it as Assign does.
+  if (ValueCapacity != kValueBlock) {
+    ResizeValue(0);
+    ResizeValue(kValueBlock);
+  } else if (source.ValueCapacity < kValueBlock) {
+    std::int32_t from = source.ValueCapacity > 0 ? source.ValueCapacity : 0;
+    std::memset(Value + from, 0, static_cast<std::size_t>(kValueBlock - from));
+  }
+  Text = source.Text;
+  Kind = source.Kind;
+  Operator = source.Operator;
+  OptimizeLevel = source.OptimizeLevel;
+  JoinMark = source.JoinMark;
+  Planned = source.Planned;
+  ColumnName = source.ColumnName.View();
+  FieldNo = source.FieldNo;
+  TableName = source.TableName.View();
   SourceTable = source.SourceTable;
   SubQuery = source.SubQuery;
   ResizeValue(source.ValueCapacity);

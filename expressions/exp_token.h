@@ -110,6 +110,9 @@ class TExpToken : public TEngineHeapObject {
   // links are copied as they are, so the copy shares the source's children until the
   // caller replaces them.
   void Assign(const TExpToken& source);
+  // The node Clear() and then Assign(source) would leave, without zeroing the bytes
+  // that the copy writes again.
+  void Renew(const TExpToken& source);
 
   // Typed access to the value. A string value is written with its terminator always
   // rewritten, and read only up to the first zero within Size, so no byte of an

@@ -33,6 +33,34 @@ TExpToken* TExpTokenStack::Pop() {
   return node;
 }
 
+TExpToken* TExpTokenStack::PopCopyOf(const TExpToken& source) {
+  TExpToken* node = nullptr;
+  {
+    platform::TCriticalSectionGuard guard(lock_);
+    if (free_.Count == 0) {
+      node = new TExpToken;
+      ++created_;
+    } else {
+      node = free_.At<TExpToken>(free_.Count - 1);
+      free_.Delete(free_.Count - 1);
+    }
+  }
+  // Cleared and copied outside the lock: the node belongs to the caller now.
+  try {
+    node->Renew(source);
+  } catch (...) {
+    Push(node);
+    throw;
+  }
+  return node;
+}
+
+void TExpTokenStack::PushAll(TExpToken** nodes, std::int32_t count) {
+  if (count <= 0) return;
+  platform::TCriticalSectionGuard guard(lock_);
+  for (std::int32_t i = 0; i < count; ++i) Push(nodes[i]);
+}
+
 void TExpTokenStack::Push(TExpToken*& node) {
   if (!node) return;
   platform::TCriticalSectionGuard guard(lock_);
@@ -71,6 +99,19 @@ void PutExpToken(TExpToken*& node) {
     return;
   }
   pool->Push(node);
+}
+
+TExpToken* GetExpTokenCopy(const TExpToken& source) {
+  if (!pool) SignalEngineError(kErrNotInitialized, "", "", "", "");
+  return pool->PopCopyOf(source);
+}
+
+void PutExpTokens(TExpToken** nodes, std::int32_t count) {
+  if (!pool) {
+    for (std::int32_t i = 0; i < count; ++i) PutExpToken(nodes[i]);
+    return;
+  }
+  pool->PushAll(nodes, count);
 }
 
 void CreateExpTokenPool() {

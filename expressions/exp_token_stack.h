@@ -22,9 +22,13 @@ class TExpTokenStack : public TEngineHeapObject {
 
   // The most recently returned node, cleared, or a new node when none is pooled.
   TExpToken* Pop();
+  // A node as Pop and then Assign(source) would give it.
+  TExpToken* PopCopyOf(const TExpToken& source);
   // Returns the node (nil does nothing) and sets the variable to nil. Nodes are
   // cleared when they leave the pool, not when they enter it.
   void Push(TExpToken*& node);
+  // Returns count nodes under one lock; each entry becomes nil.
+  void PushAll(TExpToken** nodes, std::int32_t count);
 
   std::int32_t PooledCount() const;
   // Nodes that the pool made and that are not back in it.
@@ -45,6 +49,10 @@ TExpToken* GetExpToken();
 // The node back to the pool; the variable becomes nil; nil does nothing. Without a
 // pool (after the engine stopped) the node is freed.
 void PutExpToken(TExpToken*& node);
+// GetExpToken and then Assign(source), in one step.
+TExpToken* GetExpTokenCopy(const TExpToken& source);
+// PutExpToken for each of count nodes, under one lock.
+void PutExpTokens(TExpToken** nodes, std::int32_t count);
 
 // The pool's create and destroy routines, which the support library's start and stop
 // call in their place in the order of the services.

@@ -28,8 +28,30 @@ constexpr double kMsPerDay = 86400000.0;
 // buffer of its own size.
 constexpr std::int32_t kCastBuffer = 256;
 
-// An operand value, given back to the pool on every way out.
-using TValue = TExpTreeHolder;
+class TEvaluator;
+
+// An operand value, given back to its evaluator on every way out.
+class TValue {
+ public:
+  TValue(TEvaluator* owner, TExpToken* node) : owner_(owner), node_(node) {}
+  TValue(TValue&& other) noexcept : owner_(other.owner_), node_(other.node_) { other.node_ = nullptr; }
+  TValue(const TValue&) = delete;
+  TValue& operator=(const TValue&) = delete;
+  TValue& operator=(TValue&&) = delete;
+  inline ~TValue();
+
+  TExpToken* Get() const { return node_; }
+  TExpToken* operator->() const { return node_; }
+  TExpToken* Release() {
+    TExpToken* node = node_;
+    node_ = nullptr;
+    return node;
+  }
+
+ private:
+  TEvaluator* owner_;
+  TExpToken* node_;
+};
 
 // The text of a constant as it stands in the tree (the search and replacement texts,
 // the trim character): empty unless it is a terminated string.
@@ -70,8 +92,19 @@ class TEvaluator {
  public:
   TEvaluator(void* record, void* owner, std::uint16_t languageId, std::uint16_t sortId, TColumnValueCallback callback)
       : record_(record), owner_(owner), languageId_(languageId), sortId_(sortId), callback_(callback) {}
+  ~TEvaluator() { PutExpTokens(spare_, spareCount_); }
+  TEvaluator(const TEvaluator&) = delete;
+  TEvaluator& operator=(const TEvaluator&) = delete;
 
-  TExpToken* Evaluate(const TExpToken* node);
+  TValue Evaluate(const TExpToken* node);
+  // Values given back during one evaluation wait here for the next node instead of
+  // taking the pool's lock twice each; the pool gets them back at the end.
+  void Give(TExpToken* node) {
+    if (spareCount_ < kSpares)
+      spare_[spareCount_++] = node;
+    else
+      PutExpToken(node);
+  }
 
  private:
   void Column(const TExpToken* node, TExpToken* r);
@@ -96,12 +129,30 @@ class TEvaluator {
   std::uint16_t languageId_;
   std::uint16_t sortId_;
   TColumnValueCallback callback_;
+  static constexpr std::int32_t kSpares = 16;
+  TExpToken* spare_[kSpares];
+  std::int32_t spareCount_ = 0;
 };
 
-TExpToken* TEvaluator::Evaluate(const TExpToken* node) {
-  TValue result(GetExpToken());
-  TExpToken* r = result.Get();
-  r->Assign(*node);
+TValue::~TValue() {
+  if (node_) owner_->Give(node_);
+}
+
+TValue TEvaluator::Evaluate(const TExpToken* node) {
+  TExpToken* fresh;
+  if (spareCount_ > 0) {
+    fresh = spare_[--spareCount_];
+    try {
+      fresh->Renew(*node);
+    } catch (...) {
+      PutExpToken(fresh);
+      throw;
+    }
+  } else {
+    fresh = GetExpTokenCopy(*node);
+  }
+  TValue result(this, fresh);
+  TExpToken* r = fresh;
   r->Left = r->Right = r->Third = nullptr;
   switch (node->Kind) {
     case etUnary: {
@@ -131,7 +182,7 @@ TExpToken* TEvaluator::Evaluate(const TExpToken* node) {
   }
   r->Kind = node->Kind == etSubSelect ? etColumn : etConstant;
   if (r->DataType == fldBoolean) StoreValue<std::uint16_t>(r, NormalizeBoolean(r->GetValue<std::uint16_t>()));
-  return result.Release();
+  return result;
 }
 
 void TEvaluator::Column(const TExpToken* node, TExpToken* r) {
@@ -537,7 +588,7 @@ bool TEvaluator::InSelect(const TExpToken* node, TExpToken* r) {
 
 TExpToken* EvaluateExpression(const TExpToken* node, void* record, void* owner, std::uint16_t languageId,
                               std::uint16_t sortId, TColumnValueCallback callback) {
-  return TEvaluator(record, owner, languageId, sortId, callback).Evaluate(node);
+  return TEvaluator(record, owner, languageId, sortId, callback).Evaluate(node).Release();
 }
 
 }  // namespace vellum
