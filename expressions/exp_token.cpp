@@ -115,7 +115,7 @@ void TExpToken::Renew(const TExpToken& source) {
   TableName = source.TableName.View();
   SourceTable = source.SourceTable;
   SubQuery = source.SubQuery;
-  ResizeValue(source.ValueCapacity);
+  if (source.ValueCapacity <= 0 || source.ValueCapacity > ValueCapacity) ResizeValue(source.ValueCapacity);
   if (source.ValueCapacity > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(source.ValueCapacity));
   IsNull = source.IsNull;
   IsParameter = source.IsParameter;

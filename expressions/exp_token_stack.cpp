@@ -55,10 +55,28 @@ TExpToken* TExpTokenStack::PopCopyOf(const TExpToken& source) {
   return node;
 }
 
+std::int32_t TExpTokenStack::TakeSpare(TExpToken** nodes, std::int32_t count) {
+  platform::TCriticalSectionGuard guard(lock_);
+  std::int32_t n = 0;
+  while (n < count && free_.Count > 0) {
+    nodes[n++] = free_.At<TExpToken>(free_.Count - 1);
+    free_.Delete(free_.Count - 1);
+  }
+  return n;
+}
+
 void TExpTokenStack::PushAll(TExpToken** nodes, std::int32_t count) {
   if (count <= 0) return;
   platform::TCriticalSectionGuard guard(lock_);
-  for (std::int32_t i = 0; i < count; ++i) Push(nodes[i]);
+  for (std::int32_t i = 0; i < count; ++i) {
+    try {
+      free_.Add(nodes[i]);
+    } catch (...) {
+      delete nodes[i];
+      --created_;
+    }
+    nodes[i] = nullptr;
+  }
 }
 
 void TExpTokenStack::Push(TExpToken*& node) {
@@ -104,6 +122,10 @@ void PutExpToken(TExpToken*& node) {
 TExpToken* GetExpTokenCopy(const TExpToken& source) {
   if (!pool) SignalEngineError(kErrNotInitialized, "", "", "", "");
   return pool->PopCopyOf(source);
+}
+
+std::int32_t TakeSpareExpTokens(TExpToken** nodes, std::int32_t count) {
+  return pool ? pool->TakeSpare(nodes, count) : 0;
 }
 
 void PutExpTokens(TExpToken** nodes, std::int32_t count) {

@@ -27,6 +27,9 @@ class TExpTokenStack : public TEngineHeapObject {
   // Returns the node (nil does nothing) and sets the variable to nil. Nodes are
   // cleared when they leave the pool, not when they enter it.
   void Push(TExpToken*& node);
+  // Takes up to count pooled nodes, uncleared, under one lock and gives how many; none
+  // is made. Each must be renewed (TExpToken::Renew) before use.
+  std::int32_t TakeSpare(TExpToken** nodes, std::int32_t count);
   // Returns count nodes under one lock; each entry becomes nil.
   void PushAll(TExpToken** nodes, std::int32_t count);
 
@@ -51,6 +54,9 @@ TExpToken* GetExpToken();
 void PutExpToken(TExpToken*& node);
 // GetExpToken and then Assign(source), in one step.
 TExpToken* GetExpTokenCopy(const TExpToken& source);
+// Up to count pooled nodes, uncleared, for a caller that renews each before use;
+// 0 without a pool.
+std::int32_t TakeSpareExpTokens(TExpToken** nodes, std::int32_t count);
 // PutExpToken for each of count nodes, under one lock.
 void PutExpTokens(TExpToken** nodes, std::int32_t count);
 

@@ -130,6 +130,7 @@ class TEvaluator {
   std::uint16_t sortId_;
   TColumnValueCallback callback_;
   static constexpr std::int32_t kSpares = 16;
+  static constexpr std::int32_t kTaken = 8;
   TExpToken* spare_[kSpares];
   std::int32_t spareCount_ = 0;
 };
@@ -140,6 +141,8 @@ TValue::~TValue() {
 
 TValue TEvaluator::Evaluate(const TExpToken* node) {
   TExpToken* fresh;
+  // A few pooled nodes at a time, under one lock.
+  if (spareCount_ == 0) spareCount_ = TakeSpareExpTokens(spare_, kTaken);
   if (spareCount_ > 0) {
     fresh = spare_[--spareCount_];
     try {
