@@ -1,5 +1,7 @@
 #include "support/collation.h"
 
+#include <cstring>
+
 #include "platform/case_map.h"
 #include "platform/collation.h"
 #include "platform/languages.h"
@@ -27,10 +29,43 @@ int CompareAnsiStandard(const std::uint8_t* s1, const std::uint8_t* s2, std::int
   return 0;
 }
 
-void MapCase(const std::uint8_t* table, const char* source, char* dest) {
+// The ASCII halves of the usual tables, against which a table is checked for the
+// word-at-a-time path.
+struct TAsciiCase {
+  std::uint8_t Upper[128], Lower[128];
+  TAsciiCase() {
+    for (int b = 0; b < 128; ++b) {
+      Upper[b] = static_cast<std::uint8_t>(b >= 'a' && b <= 'z' ? b - 32 : b);
+      Lower[b] = static_cast<std::uint8_t>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+    }
+  }
+};
+
+void MapCase(const std::uint8_t* table, const char* source, char* dest, bool toUpper) {
+  static const TAsciiCase ascii;
+  std::size_t length = std::strlen(source);
   std::size_t i = 0;
-  for (; source[i] != 0; ++i) dest[i] = static_cast<char>(table[static_cast<std::uint8_t>(source[i])]);
-  dest[i] = 0;
+  if (std::memcmp(table, toUpper ? ascii.Upper : ascii.Lower, 128) == 0) {
+    // Eight ASCII bytes at a time: the bytes of the range to map get bit 5 flipped.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    const std::uint64_t first = kOnes * (toUpper ? 'a' : 'A'), last = kOnes * (toUpper ? 'z' : 'Z');
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, source + i, 8);
+      if (w & kHigh) {
+        for (std::size_t k = i; k < i + 8; ++k)
+          dest[k] = static_cast<char>(table[static_cast<std::uint8_t>(source[k])]);
+        continue;
+      }
+      std::uint64_t atLeastFirst = w + (kHigh - first);
+      std::uint64_t aboveLast = w + (kOnes * 0x7F - last);
+      std::uint64_t inRange = (atLeastFirst ^ aboveLast) & kHigh;
+      w ^= inRange >> 2;
+      std::memcpy(dest + i, &w, 8);
+    }
+  }
+  for (; i < length; ++i) dest[i] = static_cast<char>(table[static_cast<std::uint8_t>(source[i])]);
+  dest[length] = 0;
 }
 
 }  // namespace
@@ -69,11 +104,11 @@ int CompareBytes(const void* p1, const void* p2, std::uint16_t count, bool desce
 }
 
 void UpperCaseLocale(std::uint16_t languageId, std::uint16_t, const char* source, char* dest) {
-  MapCase(CaseTablesOf(languageId).Upper, source, dest);
+  MapCase(CaseTablesOf(languageId).Upper, source, dest, true);
 }
 
 void LowerCaseLocale(std::uint16_t languageId, std::uint16_t, const char* source, char* dest) {
-  MapCase(CaseTablesOf(languageId).Lower, source, dest);
+  MapCase(CaseTablesOf(languageId).Lower, source, dest, false);
 }
 
 const std::uint8_t* UpperCaseTable(std::uint16_t languageId) { return CaseTablesOf(languageId).Upper; }

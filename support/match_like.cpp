@@ -1,5 +1,7 @@
 #include "support/match_like.h"
 
+#include <cstring>
+
 #include "platform/collation.h"
 #include "support/language_settings.h"
 
@@ -25,6 +27,8 @@ bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text,
   const auto* p = reinterpret_cast<const std::uint8_t*>(pattern);
   const std::uint8_t* savedT = nullptr;
   const std::uint8_t* savedP = nullptr;
+  char set[256];
+  std::uint8_t setFor = 0;
   for (;;) {
     if (p[0] == '%' && p[1] == 0) return true;
     if (*t == 0 && *p == 0) return true;
@@ -36,8 +40,22 @@ bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text,
         // at once and be retried one character further on: pass those places over.
         const std::uint8_t next = p[1];
         if (next != '%' && next != '_' && next != 0) {
-          while (*t != 0 && !Same(ranks, *t, next)) ++t;
-          if (*t == 0) return false;  // the retries would run out the same way
+          // The bytes that compare equal to it, gathered once per literal.
+          if (next != setFor) {
+            setFor = next;
+            int n = 0;
+            if (!ranks) {
+              set[n++] = static_cast<char>(next);
+            } else {
+              for (int b = 1; b < 256; ++b)
+                if (ranks[b] == ranks[next]) set[n++] = static_cast<char>(b);
+            }
+            set[n] = 0;
+          }
+          const char* found = set[1] == 0 ? std::strchr(reinterpret_cast<const char*>(t), set[0])
+                                          : std::strpbrk(reinterpret_cast<const char*>(t), set);
+          if (!found) return false;  // the retries would run out the same way
+          t = reinterpret_cast<const std::uint8_t*>(found);
         }
         savedT = t;
         savedP = p;
