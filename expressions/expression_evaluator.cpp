@@ -28,6 +28,18 @@ constexpr double kMsPerDay = 86400000.0;
 // buffer of its own size.
 constexpr std::int32_t kCastBuffer = 256;
 
+// A numeric constant that an operator only reads: the operators read numbers without
+// writing to them, so the tree's node serves as well as a copy.
+bool IsReadOnlyNumber(const TExpToken* node) { return node->Kind == etConstant && IsNumberType(node->DataType); }
+
+// The text of a constant when TerminatedText would give it without writing; else nil.
+const char* ReadOnlyText(const TExpToken* node) {
+  if (node->Kind != etConstant || !IsTextType(node->DataType)) return nullptr;
+  if (node->Size <= 0 || node->ValueCapacity < node->Size) return nullptr;
+  if (!std::memchr(node->Value, 0, static_cast<std::size_t>(node->Size))) return nullptr;
+  return reinterpret_cast<const char*>(node->Value);
+}
+
 class TEvaluator;
 
 // An operand value, given back to its evaluator on every way out.
@@ -39,6 +51,8 @@ class TValue {
   TValue& operator=(const TValue&) = delete;
   TValue& operator=(TValue&&) = delete;
   inline ~TValue();
+  // A node of the tree that stands as an operand for itself; it is never given back.
+  static TValue Borrowed(const TExpToken* node) { return TValue(nullptr, const_cast<TExpToken*>(node)); }
 
   TExpToken* Get() const { return node_; }
   TExpToken* operator->() const { return node_; }
@@ -97,6 +111,8 @@ class TEvaluator {
   TEvaluator& operator=(const TEvaluator&) = delete;
 
   TValue Evaluate(const TExpToken* node);
+  // An operand that is only read: a numeric constant stands for itself.
+  TValue Operand(const TExpToken* node) { return IsReadOnlyNumber(node) ? TValue::Borrowed(node) : Evaluate(node); }
   // Values given back during one evaluation wait here for the next node instead of
   // taking the pool's lock twice each; the pool gets them back at the end.
   void Give(TExpToken* node) {
@@ -136,7 +152,7 @@ class TEvaluator {
 };
 
 TValue::~TValue() {
-  if (node_) owner_->Give(node_);
+  if (node_ && owner_) owner_->Give(node_);
 }
 
 TValue TEvaluator::Evaluate(const TExpToken* node) {
@@ -212,8 +228,8 @@ void TEvaluator::Binary(const TExpToken* node, TExpToken* r) {
     EvaluateBinaryOperator(op, left.Get(), right.Get(), languageId_, sortId_, r);
     return;
   }
-  TValue left(Evaluate(node->Left));
-  TValue right(Evaluate(node->Right));
+  TValue left(Operand(node->Left));
+  TValue right(Operand(node->Right));
   if (op == opAdd && IsTextType(left->DataType) && IsTextType(right->DataType)) {
     // Sizes count a terminator each; a memo value's size may not, so the room is never
     // less than both texts and one zero.
@@ -226,8 +242,8 @@ void TEvaluator::Binary(const TExpToken* node, TExpToken* r) {
 }
 
 void TEvaluator::Compare(const TExpToken* node, TExpToken* r) {
-  TValue left(Evaluate(node->Left));
-  TValue right(Evaluate(node->Right));
+  TValue left(Operand(node->Left));
+  TValue right(Operand(node->Right));
   if (IsTextType(left->DataType))
     EvaluateStringComparison(node->Operator, node->PartialLength, node->CaseInsensitive, languageId_, sortId_, r,
                              right.Get(), left.Get());
@@ -516,9 +532,15 @@ void TEvaluator::Predicate(const TExpToken* node, TExpToken* r) {
     case opLike:
     case opNotLike: {
       TValue tested(Evaluate(node->Left));
-      TValue pattern(Evaluate(node->Right));
-      holds = !tested->IsNull && !pattern->IsNull &&
-              MatchLike(languageId_, sortId_, TerminatedText(tested.Get()), TerminatedText(pattern.Get()));
+      if (const char* constant = ReadOnlyText(node->Right)) {
+        // A constant pattern is read where it stands.
+        holds = !tested->IsNull && !node->Right->IsNull &&
+                MatchLike(languageId_, sortId_, TerminatedText(tested.Get()), constant);
+      } else {
+        TValue pattern(Evaluate(node->Right));
+        holds = !tested->IsNull && !pattern->IsNull &&
+                MatchLike(languageId_, sortId_, TerminatedText(tested.Get()), TerminatedText(pattern.Get()));
+      }
       if (node->Operator == opNotLike) holds = !holds;
       break;
     }
