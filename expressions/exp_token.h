@@ -128,6 +128,10 @@ class TExpToken : public TEngineHeapObject {
   template <class T>
   T GetValue() const {
     T value{};
+    if (Value && ValueCapacity >= static_cast<std::int32_t>(sizeof(T))) {
+      std::memcpy(&value, Value, sizeof(T));  // one load in the usual case
+      return value;
+    }
     std::size_t n = ValueCapacity < static_cast<std::int32_t>(sizeof(T)) ? static_cast<std::size_t>(ValueCapacity)
                                                                            : sizeof(T);
     if (Value && n > 0) std::memcpy(&value, Value, n);
