@@ -90,14 +90,17 @@ void TExpToken::Assign(const TExpToken& source) {
   Third = source.Third;
 }
 
-void TExpToken::Renew(const TExpToken& source) {
+void TExpToken::Renew(const TExpToken& source, bool keepLarger) {
   if (&source == this) {
     Clear();
     return;
   }
   // The buffer as Clear leaves it: exactly 255 bytes, zero where the copy does not
   // reach; the copy then grows it as Assign does.
-  if (ValueCapacity != kValueBlock) {
+  if (keepLarger && ValueCapacity > kValueBlock && source.ValueCapacity > 0) {
+    std::int32_t from = source.ValueCapacity < ValueCapacity ? source.ValueCapacity : ValueCapacity;
+    std::memset(Value + from, 0, static_cast<std::size_t>(ValueCapacity - from));
+  } else if (ValueCapacity != kValueBlock) {
     ResizeValue(0);
     ResizeValue(kValueBlock);
   } else if (source.ValueCapacity < kValueBlock) {

@@ -111,8 +111,9 @@ class TExpToken : public TEngineHeapObject {
   // caller replaces them.
   void Assign(const TExpToken& source);
   // The node Clear() and then Assign(source) would leave, without zeroing the bytes
-  // that the copy writes again.
-  void Renew(const TExpToken& source);
+  // that the copy writes again. With keepLarger a buffer above 255 bytes stays, zeroed
+  // beyond the copy, for a value about to need it again.
+  void Renew(const TExpToken& source, bool keepLarger = false);
 
   // Typed access to the value. A string value is written with its terminator always
   // rewritten, and read only up to the first zero within Size, so no byte of an

@@ -159,10 +159,24 @@ TValue TEvaluator::Evaluate(const TExpToken* node) {
   TExpToken* fresh;
   // A few pooled nodes at a time, under one lock.
   if (spareCount_ == 0) spareCount_ = TakeSpareExpTokens(spare_, kTaken);
+  bool column = node->Kind == etColumn;
+  if (spareCount_ > 1) {
+    // A column takes the spare with the largest buffer, so that a memo read again
+    // needs no new one; any other node one of the standard size.
+    std::int32_t best = spareCount_ - 1;
+    for (std::int32_t i = spareCount_ - 1; i >= 0; --i) {
+      std::int32_t capacity = spare_[i]->ValueCapacity;
+      if (column ? capacity > spare_[best]->ValueCapacity : capacity == TExpToken::kValueBlock) {
+        best = i;
+        if (!column) break;
+      }
+    }
+    std::swap(spare_[best], spare_[spareCount_ - 1]);
+  }
   if (spareCount_ > 0) {
     fresh = spare_[--spareCount_];
     try {
-      fresh->Renew(*node);
+      fresh->Renew(*node, column);
     } catch (...) {
       PutExpToken(fresh);
       throw;
