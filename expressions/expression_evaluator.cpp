@@ -160,7 +160,7 @@ TValue TEvaluator::Evaluate(const TExpToken* node) {
   // A few pooled nodes at a time, under one lock.
   if (spareCount_ == 0) spareCount_ = TakeSpareExpTokens(spare_, kTaken);
   bool column = node->Kind == etColumn;
-  if (spareCount_ > 1) {
+  if (spareCount_ > 1 && (spare_[spareCount_ - 1]->ValueCapacity == TExpToken::kValueBlock) == column) {
     // A column takes the spare with the largest buffer, so that a memo read again
     // needs no new one; any other node one of the standard size.
     std::int32_t best = spareCount_ - 1;
