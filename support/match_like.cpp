@@ -12,6 +12,15 @@ inline bool Same(const std::uint16_t* ranks, std::uint8_t a, std::uint8_t b) {
   return ranks ? ranks[a] == ranks[b] : a == b;
 }
 
+// The bytes that compare equal to one pattern byte under one rank table.
+struct TEqualBytes {
+  const std::uint16_t* Ranks = nullptr;
+  std::uint8_t For = 0;
+  char Set[256] = {};
+};
+
+thread_local TEqualBytes lastEqualBytes;
+
 }  // namespace
 
 bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text, const char* pattern) {
@@ -27,8 +36,7 @@ bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text,
   const auto* p = reinterpret_cast<const std::uint8_t*>(pattern);
   const std::uint8_t* savedT = nullptr;
   const std::uint8_t* savedP = nullptr;
-  char set[256];
-  std::uint8_t setFor = 0;
+  TEqualBytes& equal = lastEqualBytes;
   for (;;) {
     if (p[0] == '%' && p[1] == 0) return true;
     if (*t == 0 && *p == 0) return true;
@@ -40,18 +48,21 @@ bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, const char* text,
         // at once and be retried one character further on: pass those places over.
         const std::uint8_t next = p[1];
         if (next != '%' && next != '_' && next != 0) {
-          // The bytes that compare equal to it, gathered once per literal.
-          if (next != setFor) {
-            setFor = next;
+          // The bytes that compare equal to it; the last set gathered is kept, as a
+          // scan tries the same pattern on every record.
+          if (next != equal.For || ranks != equal.Ranks) {
+            equal.For = next;
+            equal.Ranks = ranks;
             int n = 0;
             if (!ranks) {
-              set[n++] = static_cast<char>(next);
+              equal.Set[n++] = static_cast<char>(next);
             } else {
               for (int b = 1; b < 256; ++b)
-                if (ranks[b] == ranks[next]) set[n++] = static_cast<char>(b);
+                if (ranks[b] == ranks[next]) equal.Set[n++] = static_cast<char>(b);
             }
-            set[n] = 0;
+            equal.Set[n] = 0;
           }
+          const char* set = equal.Set;
           const char* found = set[1] == 0 ? std::strchr(reinterpret_cast<const char*>(t), set[0])
                                           : std::strpbrk(reinterpret_cast<const char*>(t), set);
           if (!found) return false;  // the retries would run out the same way
