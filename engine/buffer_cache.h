@@ -107,8 +107,8 @@ class TBufferCache {
   std::int32_t Find(std::int32_t key, std::int32_t& position) const {
     std::int32_t low = 0;
     std::int32_t high = Count - 1;
-    const std::int32_t hint = hint_;
-    if (hint >= 0 && hint < Count) {
+    const std::int32_t hint = hint_ < Count ? hint_ : Count - 1;
+    if (hint >= 0) {
       const std::int32_t at = At<TBuffer>(hint)->CacheKey();
       if (at == key) {
         position = hint;
