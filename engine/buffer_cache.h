@@ -44,10 +44,16 @@ class TBufferCache {
     ++Count;
   }
 
-  // Lists buffers not listed yet, given in ascending key order, with one merge from the
-  // top instead of one move per buffer; the capacity grows as with Insert.
+  // Lists buffers not listed yet, given in ascending key order: from the highest down,
+  // the entries above each one move once, by the number of buffers still to come.
   void InsertSorted(TBuffer* const* items, std::int32_t count) {
     if (count <= 0) return;
+    if (count == 1) {
+      std::int32_t position;
+      Find(items[0]->CacheKey(), position);
+      Insert(position, items[0]);
+      return;
+    }
     while (Capacity < Count + count)
       SetCapacity(Capacity <= 8 ? Capacity + 4 : Capacity <= 64 ? Capacity + 16 : Capacity + Capacity / 4);
     if (start_ + Count + count > bufferSize_) {
@@ -56,14 +62,22 @@ class TBufferCache {
       start_ = start;
     }
     void** base = buffer_ + start_;
-    std::int32_t from = Count - 1;
-    std::int32_t to = Count + count - 1;
-    for (std::int32_t next = count - 1; next >= 0; --to) {
-      if (from >= 0 && static_cast<TBuffer*>(base[from])->CacheKey() > items[next]->CacheKey()) {
-        base[to] = base[from--];
-      } else {
-        base[to] = items[next--];
+    std::int32_t end = Count;
+    for (std::int32_t next = count - 1; next >= 0; --next) {
+      const std::int32_t key = items[next]->CacheKey();
+      std::int32_t low = 0;
+      std::int32_t high = end - 1;
+      while (low <= high) {
+        std::int32_t middle = low + (high - low) / 2;
+        if (static_cast<TBuffer*>(base[middle])->CacheKey() < key) {
+          low = middle + 1;
+        } else {
+          high = middle - 1;
+        }
       }
+      std::memmove(base + low + next + 1, base + low, sizeof(void*) * static_cast<std::size_t>(end - low));
+      base[low + next] = items[next];
+      end = low;
     }
     Count += count;
   }
