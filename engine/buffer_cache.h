@@ -67,6 +67,8 @@ class TBufferCache {
       const std::int32_t key = items[next]->CacheKey();
       std::int32_t low = 0;
       std::int32_t high = end - 1;
+      // A forward read adds keys above every listed one.
+      if (high >= 0 && static_cast<TBuffer*>(base[high])->CacheKey() < key) low = end;
       while (low <= high) {
         std::int32_t middle = low + (high - low) / 2;
         if (static_cast<TBuffer*>(base[middle])->CacheKey() < key) {
