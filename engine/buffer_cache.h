@@ -44,6 +44,46 @@ class TBufferCache {
     ++Count;
   }
 
+  // Lists buffers not listed yet, given in ascending key order: from the highest down,
+  // the entries above each one move once, by the number of buffers still to come.
+  void InsertSorted(TBuffer* const* items, std::int32_t count) {
+    if (count <= 0) return;
+    if (count == 1) {
+      std::int32_t position;
+      Find(items[0]->CacheKey(), position);
+      Insert(position, items[0]);
+      return;
+    }
+    while (Capacity < Count + count)
+      SetCapacity(Capacity <= 8 ? Capacity + 4 : Capacity <= 64 ? Capacity + 16 : Capacity + Capacity / 4);
+    if (start_ + Count + count > bufferSize_) {
+      std::int32_t start = (bufferSize_ - Count - count) / 2;
+      std::memmove(buffer_ + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));
+      start_ = start;
+    }
+    void** base = buffer_ + start_;
+    std::int32_t end = Count;
+    for (std::int32_t next = count - 1; next >= 0; --next) {
+      const std::int32_t key = items[next]->CacheKey();
+      std::int32_t low = 0;
+      std::int32_t high = end - 1;
+      // A forward read adds keys above every listed one.
+      if (high >= 0 && static_cast<TBuffer*>(base[high])->CacheKey() < key) low = end;
+      while (low <= high) {
+        std::int32_t middle = low + (high - low) / 2;
+        if (static_cast<TBuffer*>(base[middle])->CacheKey() < key) {
+          low = middle + 1;
+        } else {
+          high = middle - 1;
+        }
+      }
+      std::memmove(base + low + next + 1, base + low, sizeof(void*) * static_cast<std::size_t>(end - low));
+      base[low + next] = items[next];
+      end = low;
+    }
+    Count += count;
+  }
+
   void Delete(std::int32_t index) {
     if (index < Count - 1 - index) {
       std::memmove(buffer_ + start_ + 1, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(index));
@@ -78,14 +118,32 @@ class TBufferCache {
 
   // The list index of the buffer with that key, or -1; position is where it stands or
   // would be inserted.
+  // The place of the last search and its neighbours are looked at first: a scan asks
+  // for the keys next to it.
   std::int32_t Find(std::int32_t key, std::int32_t& position) const {
     std::int32_t low = 0;
     std::int32_t high = Count - 1;
+    const std::int32_t hint = hint_ < Count ? hint_ : Count - 1;
+    if (hint >= 0) {
+      const std::int32_t at = At<TBuffer>(hint)->CacheKey();
+      if (at == key) {
+        position = hint;
+        return hint;
+      }
+      if (at < key) {
+        low = hint + 1;
+        if (low <= high && At<TBuffer>(low)->CacheKey() >= key) high = low;
+      } else {
+        high = hint - 1;
+        if (high >= 0 && At<TBuffer>(high)->CacheKey() <= key) low = high;
+      }
+    }
     while (low <= high) {
       std::int32_t middle = low + (high - low) / 2;
       std::int32_t at = At<TBuffer>(middle)->CacheKey();
       if (at == key) {
         position = middle;
+        hint_ = middle;
         return middle;
       }
       if (at < key) {
@@ -95,6 +153,7 @@ class TBufferCache {
       }
     }
     position = low;
+    hint_ = low;
     return -1;
   }
 
@@ -183,6 +242,8 @@ class TBufferCache {
   // The newest of the buffers from the tail found modified or in use by the last look
   // of OldestFreeSkippingBusy.
   TBuffer* busy_ = nullptr;
+  // Where the last search ended; only a guess, checked against the keys.
+  mutable std::int32_t hint_ = 0;
 };
 
 }  // namespace vellum

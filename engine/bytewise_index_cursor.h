@@ -26,6 +26,10 @@ class TBytewiseIndexCursor : public TIndexCursor {
     std::int32_t r = c < 0 ? -1 : c > 0 ? 1 : 0;
     return descending_ && index_ != kSysDeletedIndex ? -r : r;
   }
+  bool BytewiseKeys(bool& reversed) const override {
+    reversed = descending_ && index_ != kSysDeletedIndex;
+    return true;
+  }
   bool CheckChanged() override { return false; }
   std::int32_t ReadAheadCount(std::int32_t count, std::int32_t) override { return count < 1 ? count : 1; }
 

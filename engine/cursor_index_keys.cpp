@@ -55,6 +55,11 @@ std::int32_t TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t*
   return CompareIndexKeys(keyLayout_, a, b, n);
 }
 
+bool TDataCursor::BytewiseKeys(bool& reversed) const {
+  reversed = keyLayout_.Descending && keyLayout_.IndexNumber != kSysDeletedIndex;
+  return keyLayout_.Bytewise();
+}
+
 void TDataCursor::BuildKey(const std::uint8_t* image, std::uint8_t* key) { BuildIndexKey(keyLayout_, image, key); }
 
 void TDataCursor::BuildDeletedKey(const std::uint8_t* image, std::uint8_t* key) {

@@ -212,6 +212,7 @@ class TDataCursor : public TIndexCursor {
   // TIndexCursor.
   std::uint8_t CurrentIndex() const override { return indexNumber_ == kPhysicalOrder ? 0 : indexNumber_; }
   std::int32_t CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) override;
+  bool BytewiseKeys(bool& reversed) const override;
 
   void BuildKey(const std::uint8_t* image, std::uint8_t* key);
   void BuildDeletedKey(const std::uint8_t* image, std::uint8_t* key);

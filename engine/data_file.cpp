@@ -444,7 +444,7 @@ void TDataFile::SetHeaderInfo(std::string_view password, std::string_view descri
 // The record cache
 
 TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
-  if (cache_.Count >= cache_.Capacity) {
+  if (cache_.Count + static_cast<std::int32_t>(pendingSlots_.size()) >= cache_.Capacity) {
     const bool transaction = table_->HoldsTransactionLock();
     TRecord* victim = transaction ? cache_.OldestFreeSkippingBusy() : cache_.OldestFree();
     if (!victim && !transaction) {
@@ -453,10 +453,16 @@ TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
     }
     if (victim) {
       std::int32_t at;
-      std::int32_t index = cache_.Find(victim->recordNumber_, at);
+      // The oldest buffer is often the lowest listed one.
+      std::int32_t index =
+          cache_.Count > 0 && cache_.At<TRecord>(0) == victim ? 0 : cache_.Find(victim->recordNumber_, at);
       if (index >= 0) {
         cache_.Delete(index);
         if (index < position) --position;
+      } else {
+        // Taken earlier by the same read and not listed yet.
+        auto pending = std::find(pendingSlots_.begin(), pendingSlots_.end(), victim);
+        if (pending != pendingSlots_.end()) pendingSlots_.erase(pending);
       }
       cache_.MoveToFront(victim);
       victim->SetRecordNumber(n);
@@ -563,15 +569,30 @@ void TDataFile::ReadRecords(std::int32_t n, std::int32_t count, std::int32_t dir
       return;
     }
     TRecord* slot = TakeCacheSlot(number, at);
-    cache_.Insert(at, slot);
+    pendingSlots_.push_back(slot);
     slot->LoadImage(bytes);
   };
-  // Record n is handled last, so that it is the most recently used.
-  if (forward) {
-    for (std::int32_t number = first + whole - 1; number >= first; --number) merge(number);
-  } else {
-    for (std::int32_t number = first; number < first + whole; ++number) merge(number);
+  // Record n is handled last, so that it is the most recently used. The new buffers
+  // join the list together at the end.
+  pendingSlots_.clear();
+  try {
+    if (forward) {
+      for (std::int32_t number = first + whole - 1; number >= first; --number) merge(number);
+      std::reverse(pendingSlots_.begin(), pendingSlots_.end());
+    } else {
+      for (std::int32_t number = first; number < first + whole; ++number) merge(number);
+    }
+  } catch (...) {
+    if (forward) std::reverse(pendingSlots_.begin(), pendingSlots_.end());
+    ListPendingSlots();
+    throw;
   }
+  ListPendingSlots();
+}
+
+void TDataFile::ListPendingSlots() {
+  cache_.InsertSorted(pendingSlots_.data(), static_cast<std::int32_t>(pendingSlots_.size()));
+  pendingSlots_.clear();
 }
 
 bool TDataFile::FlushRecords() {

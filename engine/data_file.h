@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/data_file_header.h"
 #include "engine/engine_field_desc.h"
@@ -171,6 +172,8 @@ class TDataFile : public TFileHandler {
   // The cache: lookup, slots, the most-recently-used chain.
   // Index of record n in the cache list, or -1 with the insertion position.
   TRecord* TakeCacheSlot(std::int32_t n, std::int32_t& position);
+  // Lists the buffers a read has taken but not listed yet.
+  void ListPendingSlots();
   void ReadRecords(std::int32_t n, std::int32_t count, std::int32_t direction);
   void WriteRun(std::int32_t first, std::int32_t last);
   bool ShortReadAllowed() const;
@@ -193,6 +196,9 @@ class TDataFile : public TFileHandler {
   TEngineFieldDesc* fieldDescs_[TDataFileHeader::kMaxFields] = {};
   TBufferCache<TRecord> cache_;
   TSystemList workList_;
+  // Buffers taken by a read of several records, in the order taken, that join the sorted
+  // list together when the read ends; they count as cached meanwhile.
+  std::vector<TRecord*> pendingSlots_;
   TRecordStack pool_;
 };
 

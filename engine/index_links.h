@@ -14,6 +14,12 @@ class TIndexCursor : public TCursorLink {
   virtual std::uint8_t CurrentIndex() const = 0;
   // -1, 0 or 1: A before, equal to or after B in the current index, over n bytes.
   virtual std::int32_t CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) = 0;
+  // True when CompareKeys of the current index is the sign of memcmp, negated when
+  // reversed: a page search may then compare the bytes itself.
+  virtual bool BytewiseKeys(bool& reversed) const {
+    reversed = false;
+    return false;
+  }
 };
 
 class TKeyFieldSource {

@@ -506,6 +506,29 @@ void TPage::RequireEntries() const {
 std::int32_t TPage::Locate(TIndexCursor& cursor, const std::uint8_t* key, bool& exact) {
   std::int32_t low = 1, high = entryCount_;
   exact = false;
+  bool reversed;
+  if (keySize_ > 0 && cursor.BytewiseKeys(reversed)) {
+    // The same search with the comparison of plain bytes done here.
+    const std::size_t size = static_cast<std::size_t>(keySize_);
+    // Keys in ascending order go in behind the last entry: that one is looked at first.
+    if (high > 1) {
+      const int last = std::memcmp(Entry(high), key, size);
+      if (last != 0 && (last < 0) != reversed) return high;
+    }
+    while (low <= high) {
+      std::int32_t mid = (low + high) >> 1;
+      int c = std::memcmp(Entry(mid), key, size);
+      if (c == 0) {
+        exact = true;
+        return mid;
+      }
+      if ((c < 0) != reversed)
+        low = mid + 1;
+      else
+        high = mid - 1;
+    }
+    return high;
+  }
   while (low <= high) {
     std::int32_t mid = (low + high) >> 1;
     std::int32_t c = cursor.CompareKeys(Entry(mid), key, keySize_);
