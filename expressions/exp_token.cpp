@@ -56,8 +56,7 @@ void TExpToken::Clear() {
   Third = nullptr;
 }
 
-void TExpToken::Assign(const TExpToken& source) {
-  if (&source == this) return;
+void TExpToken::CopyFieldsFrom(const TExpToken& source) {
   Text = source.Text;
   Kind = source.Kind;
   Operator = source.Operator;
@@ -69,8 +68,6 @@ void TExpToken::Assign(const TExpToken& source) {
   TableName = source.TableName.View();
   SourceTable = source.SourceTable;
   SubQuery = source.SubQuery;
-  ResizeValue(source.ValueCapacity);
-  if (source.ValueCapacity > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(source.ValueCapacity));
   IsNull = source.IsNull;
   IsParameter = source.IsParameter;
   PartialLength = source.PartialLength;
@@ -90,6 +87,13 @@ void TExpToken::Assign(const TExpToken& source) {
   Third = source.Third;
 }
 
+void TExpToken::Assign(const TExpToken& source) {
+  if (&source == this) return;
+  CopyFieldsFrom(source);
+  ResizeValue(source.ValueCapacity);
+  if (source.ValueCapacity > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(source.ValueCapacity));
+}
+
 void TExpToken::Renew(const TExpToken& source, bool keepLarger) {
   if (&source == this) {
     Clear();
@@ -107,36 +111,9 @@ void TExpToken::Renew(const TExpToken& source, bool keepLarger) {
     std::int32_t from = source.ValueCapacity > 0 ? source.ValueCapacity : 0;
     std::memset(Value + from, 0, static_cast<std::size_t>(kValueBlock - from));
   }
-  Text = source.Text;
-  Kind = source.Kind;
-  Operator = source.Operator;
-  OptimizeLevel = source.OptimizeLevel;
-  JoinMark = source.JoinMark;
-  Planned = source.Planned;
-  ColumnName = source.ColumnName.View();
-  FieldNo = source.FieldNo;
-  TableName = source.TableName.View();
-  SourceTable = source.SourceTable;
-  SubQuery = source.SubQuery;
+  CopyFieldsFrom(source);
   if (source.ValueCapacity <= 0 || source.ValueCapacity > ValueCapacity) ResizeValue(source.ValueCapacity);
   if (source.ValueCapacity > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(source.ValueCapacity));
-  IsNull = source.IsNull;
-  IsParameter = source.IsParameter;
-  PartialLength = source.PartialLength;
-  CaseInsensitive = source.CaseInsensitive;
-  DataType = source.DataType;
-  SubType = source.SubType;
-  Size = source.Size;
-  Scale = source.Scale;
-  FromStringConstant = source.FromStringConstant;
-  SavedDataType = source.SavedDataType;
-  SavedSubType = source.SavedSubType;
-  SavedSize = source.SavedSize;
-  SavedScale = source.SavedScale;
-  Parent = source.Parent;
-  Left = source.Left;
-  Right = source.Right;
-  Third = source.Third;
 }
 
 void TExpToken::SetStringValue(std::string_view text) {

@@ -114,6 +114,8 @@ class TExpToken : public TEngineHeapObject {
   // that the copy writes again. With keepLarger a buffer above 255 bytes stays, zeroed
   // beyond the copy, for a value about to need it again.
   void Renew(const TExpToken& source, bool keepLarger = false);
+  // Every field of the source but the value buffer (its flags and sizes included).
+  void CopyFieldsFrom(const TExpToken& source);
 
   // Typed access to the value. A string value is written with its terminator always
   // rewritten, and read only up to the first zero within Size, so no byte of an
