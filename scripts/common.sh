@@ -23,9 +23,9 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build_tree <folder> <cmake options...>
+# build_tree <folder> <cmake options...>; VELLUM_JOBS limits the parallel jobs (default: every core).
 build_tree() {
   local dir=$1; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${VELLUM_JOBS:-$(nproc)}"
 }
