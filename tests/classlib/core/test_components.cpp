@@ -1,0 +1,119 @@
+#include "test_components.h"
+
+namespace classlib::testing {
+
+const TEnumInfo& EnumInfo(TTestKind) {
+  static const TEnumInfo info{"TTestKind", {"tkNone", "tkFirst", "tkSecond"}};
+  return info;
+}
+const TEnumInfo& EnumInfo(TTestOption) {
+  static const TEnumInfo info{"TTestOption", {"toAlpha", "toBeta", "toGamma"}};
+  return info;
+}
+
+std::vector<std::string>& TestLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+const TClassInfo& TTestFont::StaticClass() {
+  static const TClassInfo info =
+      MakeClassInfo<TTestFont, TPersistent>("TTestFont", {Property("Name", &TTestFont::Name).Default("Tahoma"),
+                                                          Property("Size", &TTestFont::Size).Default(8),
+                                                          Property("Bold", &TTestFont::Bold).Default(false)});
+  return info;
+}
+
+void TTestFont::Assign(const TPersistent* source) {
+  if (const auto* font = dynamic_cast<const TTestFont*>(source)) {
+    Name = font->Name;
+    Size = font->Size;
+    Bold = font->Bold;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+TTestComponent::TTestComponent(TComponent* owner)
+    : TComponent(owner), font_(std::make_unique<TTestFont>()), lines_(std::make_unique<TStringList>()) {}
+
+TTestComponent::~TTestComponent() { TestLog().push_back("Destroy " + Name()); }
+
+const TClassInfo& TTestComponent::StaticClass() {
+  using C = TTestComponent;
+  static const TClassInfo info = MakeClassInfo<C, TComponent>(
+      "TTestComponent", {Property("Active", &C::Active, &C::SetActive).Default(false),
+                         Property("Count", &C::Count).Default(0),
+                         Property("Level", &C::Level),
+                         Property("Ratio", &C::Ratio).Default(0.0),
+                         Property("Caption", &C::Caption).Default(""),
+                         Property("Kind", &C::Kind).Default(tkNone),
+                         Property("Options", &C::Options).Default(TTestOptions{toAlpha}),
+                         Property("AutoName", &C::AutoName).Default(false),
+                         Property("SessionName", &C::SessionName).Stored(&C::SessionNameStored),
+                         Property("Font", &C::Font),
+                         Property("Lines", &C::Lines),
+                         Property("Link", &C::Link, &C::SetLink),
+                         Property("OnClick", &C::OnClick),
+                         Property("OnFilter", &C::OnFilter)});
+  return info;
+}
+
+void TTestComponent::SetActive(bool active) {
+  if (ComponentState().Contains(csReading)) {
+    ActiveWhileLoading = active;
+    return;
+  }
+  if (active && !active_) ++Activations;
+  active_ = active;
+}
+
+void TTestComponent::SetLink(TTestComponent* link) {
+  link_ = link;
+  if (link) link->FreeNotification(this);
+}
+
+void TTestComponent::Loaded() {
+  TComponent::Loaded();
+  TestLog().push_back("Loaded " + Name());
+  if (ActiveWhileLoading) SetActive(true);
+}
+
+void TTestComponent::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == link_) link_ = nullptr;
+}
+
+void TTestComponent::DefineProperties(TFiler& filer) {
+  TComponent::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "Data",
+      [this](TStream& stream) {
+        Data.assign(static_cast<std::size_t>(stream.Size()), '\0');
+        stream.ReadBuffer(Data.data(), static_cast<std::int64_t>(Data.size()));
+      },
+      [this](TStream& stream) { stream.WriteBuffer(Data.data(), static_cast<std::int64_t>(Data.size())); },
+      !Data.empty());
+}
+
+void TTestComponent::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  TComponent::GetChildren(proc, root);
+  if (!root) return;
+  for (int i = 0; i < root->ComponentCount(); ++i)
+    if (root->Components(i)->GetParentComponent() == this) proc(root->Components(i));
+}
+
+const TClassInfo& TTestForm::StaticClass() {
+  using C = TTestForm;
+  static const TClassInfo info = MakeClassInfo<C, TComponent>(
+      "TTestForm", {}, {PublishedField("Button1", &C::Button1), PublishedField("Panel1", &C::Panel1)},
+      {PublishedMethod<&C::ButtonClick>("ButtonClick"), PublishedMethod<&C::FilterRecord>("FilterRecord")});
+  return info;
+}
+
+void TTestForm::Loaded() {
+  TComponent::Loaded();
+  TestLog().push_back("Loaded " + Name());
+}
+
+}  // namespace classlib::testing
