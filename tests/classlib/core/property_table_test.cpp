@@ -38,7 +38,7 @@ TEST(ClassInfoTest, SubclassesExtendTheirParentsTables) {
   std::vector<std::string> names = Names(derived.AllProperties());
   std::vector<std::string> expected{"Name",    "Tag",     "Active", "Count",      "Level",    "Ratio",
                                     "Caption", "Kind",    "Options", "AutoName",  "SessionName", "Font",
-                                    "Lines",   "Link",    "OnClick", "OnFilter",  "Extra"};
+                                    "Lines",   "Link",    "OnClick", "OnFilter",  "Columns", "Extra"};
   EXPECT_EQ(names, expected);
   // The subclass's Count replaces the parent's in its place.
   const TPropertyInfo* count = derived.FindProperty("count");

@@ -1,5 +1,7 @@
 #include "test_components.h"
 
+#include "classlib/core/class_registry.h"
+
 namespace classlib::testing {
 
 const TEnumInfo& EnumInfo(TTestKind) {
@@ -34,8 +36,26 @@ void TTestFont::Assign(const TPersistent* source) {
   TPersistent::Assign(source);
 }
 
+const TClassInfo& TTestItem::StaticClass() {
+  static const TClassInfo info = MakeClassInfo<TTestItem, TCollectionItem>(
+      "TTestItem", {Property("Caption", &TTestItem::Caption).Default(""), Property("Width", &TTestItem::Width).Default(64)});
+  return info;
+}
+
+void TTestItem::Assign(const TPersistent* source) {
+  if (const auto* item = dynamic_cast<const TTestItem*>(source)) {
+    Caption = item->Caption;
+    Width = item->Width;
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
 TTestComponent::TTestComponent(TComponent* owner)
-    : TComponent(owner), font_(std::make_unique<TTestFont>()), lines_(std::make_unique<TStringList>()) {}
+    : TComponent(owner),
+      font_(std::make_unique<TTestFont>()),
+      lines_(std::make_unique<TStringList>()),
+      columns_(std::make_unique<TOwnedCollection>(this, TTestItem::StaticClass())) {}
 
 TTestComponent::~TTestComponent() { TestLog().push_back("Destroy " + Name()); }
 
@@ -50,12 +70,13 @@ const TClassInfo& TTestComponent::StaticClass() {
                          Property("Kind", &C::Kind).Default(tkNone),
                          Property("Options", &C::Options).Default(TTestOptions{toAlpha}),
                          Property("AutoName", &C::AutoName).Default(false),
-                         Property("SessionName", &C::SessionName).Stored(&C::SessionNameStored),
+                         Property("SessionName", &C::SessionName).Default("").Stored(&C::SessionNameStored),
                          Property("Font", &C::Font),
                          Property("Lines", &C::Lines),
                          Property("Link", &C::Link, &C::SetLink),
                          Property("OnClick", &C::OnClick),
-                         Property("OnFilter", &C::OnFilter)});
+                         Property("OnFilter", &C::OnFilter),
+                         Property("Columns", &C::Columns)});
   return info;
 }
 
@@ -76,6 +97,7 @@ void TTestComponent::SetLink(TTestComponent* link) {
 void TTestComponent::Loaded() {
   TComponent::Loaded();
   TestLog().push_back("Loaded " + Name());
+  LinkAtLoaded = link_;
   if (ActiveWhileLoading) SetActive(true);
 }
 
@@ -114,6 +136,10 @@ const TClassInfo& TTestForm::StaticClass() {
 void TTestForm::Loaded() {
   TComponent::Loaded();
   TestLog().push_back("Loaded " + Name());
+}
+
+void RegisterTestClasses() {
+  RegisterClasses({&TTestComponent::StaticClass(), &TTestForm::StaticClass()});
 }
 
 }  // namespace classlib::testing
