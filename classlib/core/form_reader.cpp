@@ -271,6 +271,14 @@ class TFormReader final : public TReader {
     TValueType type = ValueTypeOf(value);
     switch (info.Kind) {
       case TPropertyKind::Integer:
+        if (value.Kind == TFormValueKind::Identifier && info.IntegerIdents) {
+          for (const TIntegerIdent& ident : *info.IntegerIdents) {
+            if (SameText(ident.Name, value.Text)) {
+              Set(target, info, ident.Value, value.Line, path);
+              return;
+            }
+          }
+        }
         if (value.Kind != TFormValueKind::Integer) InvalidValue(value, path);
         if (value.Integer < info.Min || value.Integer > info.Max)
           ErrorAt(value.Line, "Value " + std::to_string(value.Integer) + " is out of range for " + path);

@@ -148,6 +148,9 @@ class TFormWriter final : public TWriter {
         return Text(TFormValueKind::String, std::get<std::string>(value));
       default:
         out.Integer = std::get<std::int64_t>(value);
+        if (info.IntegerIdents)
+          for (const TIntegerIdent& ident : *info.IntegerIdents)
+            if (ident.Value == out.Integer) return Text(TFormValueKind::Identifier, ident.Name);
         return out;
     }
   }

@@ -146,10 +146,13 @@ V FromValue(const TPropertyValue& value) {
     const auto* method = std::get_if<TMethod>(&value);
     if (!method || !V::FromMethod(*method, event)) RaiseInvalidCast();
     return event;
-  } else if constexpr (kIsComponent<V>) {
+  } else if constexpr ((kIsComponent<V> || kIsObject<V>) && std::is_pointer_v<V>) {
+    // A setter of an owned object takes a copy of the object given.
     const auto* object = std::get_if<TPersistent*>(&value);
     if (!object) RaiseInvalidCast();
     return As<typename TPointee<V>::Type>(*object);
+  } else {
+    static_assert(sizeof(V) == 0, "this type cannot be set through a property table");
   }
 }
 
@@ -178,6 +181,12 @@ struct TPropertyBuilder : TPropertyInfo {
   // Never stored: read from form files but not written.
   TPropertyBuilder& Stored(bool stored) {
     StoredTest = [stored](const TPersistent&) { return stored; };
+    return *this;
+  }
+  // Names for integer values (colours, cursors): read and written instead of the
+  // number where one fits.
+  TPropertyBuilder& Idents(const TIntegerIdents& idents) {
+    IntegerIdents = &idents;
     return *this;
   }
 };

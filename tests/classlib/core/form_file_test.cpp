@@ -47,6 +47,7 @@ const char* const kRoundTrips[] = {
     "    Tag = -2\n"
     "    Active = True\n"
     "    Count = -7\n"
+    "    Color = clRed\n"
     "    Level = 15\n"
     "    Ratio = 2.5\n"
     "    Caption = 'It''s '#13#10'řádek'\n"
@@ -72,6 +73,7 @@ const char* const kRoundTrips[] = {
     "      0001FF}\n"
     "  end\n"
     "  object Panel1: TTestComponent\n"
+    "    Color = 1234\n"
     "    Level = 0\n"
     "    Options = []\n"
     "    object Label1: TTestComponent\n"
@@ -114,6 +116,8 @@ TEST_F(FormFileTest, TheReadValuesReachTheComponents) {
   EXPECT_EQ(button.Owner(), form.get());
   EXPECT_EQ(button.Caption, "It's \r\n\xF8\xE1""dek");  // code page 1250 bytes
   EXPECT_EQ(button.Kind, tkSecond);
+  EXPECT_EQ(button.Color, 0x0000FF);
+  EXPECT_EQ(form->Panel1->Color, 1234);
   EXPECT_EQ(button.Options, (TTestOptions{toBeta, toGamma}));
   EXPECT_EQ(button.Font()->Name, "Arial");
   EXPECT_TRUE(button.Font()->Bold);
@@ -342,6 +346,42 @@ TEST_F(FormFileTest, FaultsNameTheLineAndLeaveNothingBehind) {
     // A root created for the read goes too (LeakSanitizer checks).
     if (!bad.validAsNewRoot) EXPECT_THROW(CreateFromForm(nullptr, bad.text, "test.form"), EFilerError);
   }
+}
+
+// A component whose Loaded fails, as a session's activation may.
+class TFailingLoad : public TTestComponent {
+ public:
+  using TTestComponent::TTestComponent;
+  static const TClassInfo& StaticClass() {
+    static const TClassInfo info = MakeClassInfo<TFailingLoad, TTestComponent>("TFailingLoad");
+    return info;
+  }
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+  void Loaded() override {
+    TTestComponent::Loaded();
+    throw EComponentError("activation failed");
+  }
+};
+
+TEST_F(FormFileTest, ALoadedThatRaisesPassesItsErrorOnAndFreesWhatTheReadCreated) {
+  RegisterClass(TFailingLoad::StaticClass());
+  TOwned<TTestForm> form(Create<TTestForm>(nullptr));
+  const char* text =
+      "object Form1: TTestForm\n"
+      "  object Button1: TTestComponent\n"
+      "  end\n"
+      "  object Failing: TFailingLoad\n"
+      "  end\n"
+      "end\n";
+  try {
+    ReadForm(*form, text, "test.form");
+    ADD_FAILURE();
+  } catch (const EComponentError& e) {
+    EXPECT_EQ(e.Message(), "activation failed");
+  }
+  EXPECT_EQ(form->ComponentCount(), 0);
+  EXPECT_EQ(form->Button1, nullptr);
+  EXPECT_EQ(TestLog(), (std::vector<std::string>{"Loaded Button1", "Loaded Failing", "Destroy Failing", "Destroy Button1"}));
 }
 
 TEST_F(FormFileTest, AnUnknownClassIsClassNotFound) {

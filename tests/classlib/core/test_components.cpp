@@ -13,6 +13,11 @@ const TEnumInfo& EnumInfo(TTestOption) {
   return info;
 }
 
+const TIntegerIdents& ColorIdents() {
+  static const TIntegerIdents idents{{"clBlack", 0}, {"clWhite", 0xFFFFFF}, {"clRed", 0x0000FF}};
+  return idents;
+}
+
 std::vector<std::string>& TestLog() {
   static std::vector<std::string> log;
   return log;
@@ -64,6 +69,7 @@ const TClassInfo& TTestComponent::StaticClass() {
   static const TClassInfo info = MakeClassInfo<C, TComponent>(
       "TTestComponent", {Property("Active", &C::Active, &C::SetActive).Default(false),
                          Property("Count", &C::Count).Default(0),
+                         Property("Color", &C::Color).Default(0xFFFFFF).Idents(ColorIdents()),
                          Property("Level", &C::Level),
                          Property("Ratio", &C::Ratio).Default(0.0),
                          Property("Caption", &C::Caption).Default(""),
@@ -71,7 +77,7 @@ const TClassInfo& TTestComponent::StaticClass() {
                          Property("Options", &C::Options).Default(TTestOptions{toAlpha}),
                          Property("AutoName", &C::AutoName).Default(false),
                          Property("SessionName", &C::SessionName).Default("").Stored(&C::SessionNameStored),
-                         Property("Font", &C::Font),
+                         Property("Font", &C::Font, &C::SetFont),
                          Property("Lines", &C::Lines),
                          Property("Link", &C::Link, &C::SetLink),
                          Property("OnClick", &C::OnClick),

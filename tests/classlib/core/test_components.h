@@ -23,6 +23,9 @@ const TEnumInfo& EnumInfo(TTestKind);
 enum TTestOption { toAlpha, toBeta, toGamma };
 using TTestOptions = TSet<TTestOption>;
 
+// Names for some colours.
+const TIntegerIdents& ColorIdents();
+
 // What happened, in order, across all test components ("Loaded Button1", ...).
 std::vector<std::string>& TestLog();
 
@@ -63,12 +66,15 @@ class TTestComponent : public TComponent {
   TTestComponent* Link() const { return link_; }
   void SetLink(TTestComponent* link);
   TTestFont* Font() const { return font_.get(); }
+  // Copies the font given (a setter of an owned object).
+  void SetFont(TTestFont* font) { font_->Assign(font); }
   TStringList* Lines() const { return lines_.get(); }
   TOwnedCollection* Columns() const { return columns_.get(); }
   // A binary property of the class's own, stored while it holds bytes.
   std::string Data;
 
   std::int32_t Count = 0;
+  std::int32_t Color = 0xFFFFFF;  // with names for some values
   std::uint8_t Level = 15;
   double Ratio = 0;
   std::string Caption;
