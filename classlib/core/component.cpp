@@ -88,8 +88,16 @@ void TComponent::SetName(const std::string& name) {
   else
     ValidateRename(nullptr, name_, name);
   SetReference(false);
+  std::string previous = name_;
   ChangeName(name);
-  SetReference(true);
+  try {
+    SetReference(true);
+  } catch (...) {
+    // A published field of another class refuses the component: keep the old name.
+    ChangeName(previous);
+    SetReference(true);
+    throw;
+  }
 }
 
 void TComponent::ValidateRename(TComponent* component, const std::string& currentName, const std::string& newName) {

@@ -76,6 +76,7 @@ class TFormReader final : public TReader {
       // Nothing half-read stays: the components this read created go again.
       if (!rootCreated) {
         for (auto it = created_.rbegin(); it != created_.rend(); ++it) (*it)->Free();
+        for (TComponent* component : loadingExisting_) component->ExcludeState(TComponentState{csLoading, csReading});
         root.ExcludeState(TComponentState{csLoading, csReading});
       }
       throw;
@@ -195,6 +196,10 @@ class TFormReader final : public TReader {
 
   void ReadComponent(const TFormObject& tree, TComponent* parent) {
     line_ = tree.Line;
+    if (tree.Inherited) {
+      ReadInherited(tree);
+      return;
+    }
     const TClassInfo* info = FindClass(tree.ClassName);
     if (!info) throw EClassNotFound(FormErrorMessage(fileName_, tree.Line, "Class " + tree.ClassName + " not found"));
     if (!info->InheritsFrom(TComponent::StaticClass()) || !info->Construct)
@@ -212,6 +217,21 @@ class TFormReader final : public TReader {
       component->SetParentComponent(parent);
     });
     for (const TFormProperty& property : tree.Properties) ReadProperty(*component, property, what);
+    for (const TFormObject& child : tree.Children) ReadComponent(child, component);
+    component->ExcludeState(TComponentState{csReading});
+    loaded_.push_back(component);
+  }
+
+  // An existing component of the root, of the class named, read into.
+  void ReadInherited(const TFormObject& tree) {
+    TComponent* component = root_->FindComponent(tree.Name);
+    if (!component) ErrorAt(tree.Line, "Inherited component " + tree.Name + " not found");
+    if (!SameText(component->ClassName(), tree.ClassName))
+      ErrorAt(tree.Line, "Inherited component " + tree.Name + " is a " + component->ClassName() + ", not a " +
+                             tree.ClassName);
+    component->IncludeState(TComponentState{csLoading, csReading});
+    loadingExisting_.push_back(component);
+    for (const TFormProperty& property : tree.Properties) ReadProperty(*component, property, tree.Name);
     for (const TFormObject& child : tree.Children) ReadComponent(child, component);
     component->ExcludeState(TComponentState{csReading});
     loaded_.push_back(component);
@@ -381,6 +401,7 @@ class TFormReader final : public TReader {
   const std::string& fileName_;
   TComponent* root_ = nullptr;
   std::vector<TComponent*> created_;
+  std::vector<TComponent*> loadingExisting_;  // inherited components, not created here
   std::vector<TComponent*> loaded_;
   std::vector<TFixup> fixups_;
   int line_ = 1;

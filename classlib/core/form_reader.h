@@ -10,7 +10,8 @@
 // and csReading; Loaded then runs for every component read, each after the components
 // nested in it and the root last. Any fault raises EFilerError naming the file and the
 // line (EClassNotFound for an unknown class), and every component the read created is
-// freed again.
+// freed again. An object written "inherited" names a component the root has already
+// (from the form's ancestor); it is read into, not created.
 //
 // A form class reads its own file once it is whole, from AfterConstruction (in a
 // constructor the class's own tables are not yet in force).

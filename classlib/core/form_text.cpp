@@ -93,15 +93,14 @@ class TFormParser {
     return ident;
   }
 
-  static bool IsObjectWord(const std::string& word) {
-    return SameText(word, "object") || SameText(word, "inherited") || SameText(word, "inline");
-  }
+  static bool IsObjectWord(const std::string& word) { return SameText(word, "object") || SameText(word, "inherited"); }
 
   TFormObject ParseObject() {
     TFormObject object;
     object.Line = line_;
     std::string word = ReadIdent(false);
     if (!IsObjectWord(word)) Error("'object' expected");
+    object.Inherited = SameText(word, "inherited");
     std::string first = ReadIdent(false);
     SkipBlanks();
     if (Peek() == ':') {
@@ -384,7 +383,7 @@ class TFormFormatter {
 
   void Object(const TFormObject& object, int level) {
     Indent(level);
-    out_ += "object ";
+    out_ += object.Inherited ? "inherited " : "object ";
     if (!object.Name.empty()) out_ += object.Name + ": ";
     out_ += object.ClassName + "\n";
     for (const TFormProperty& property : object.Properties) Property(property, level + 1);

@@ -3,7 +3,8 @@
 // with "Property = value" lines. Values are integers, floats, texts ('...' with ''
 // for a quote and #nnn for a byte, joined by +), identifiers (enumeration values,
 // True/False, component and method names, nil), sets [a, b], lists ( ... ),
-// collections < item ... end > and binary data { hex }. Form files are UTF-8; the
+// collections < item ... end > and binary data { hex }; "//" starts a comment that
+// runs to the end of the line. Form files are UTF-8; the
 // tree holds texts in a code page: parsing converts every quoted text into it (a
 // character it cannot hold is an error naming the line), and formatting back.
 #include <cstdint>
@@ -43,6 +44,9 @@ struct TFormProperty {
 struct TFormObject {
   std::string Name;  // may be empty
   std::string ClassName;
+  // Written "inherited": the component exists already (made by its form's ancestor)
+  // and is read into, not created.
+  bool Inherited = false;
   std::vector<TFormProperty> Properties;
   std::vector<TFormObject> Children;
   int Line = 0;

@@ -93,6 +93,9 @@ class TFormWriter final : public TWriter {
     TFormObject object;
     object.Name = component.Name();
     object.ClassName = component.ClassName();
+    // A component the ancestor has is read into, not created, when the text is read
+    // into an instance made from the ancestor.
+    object.Inherited = ancestor && &component != root_;
     component.IncludeState(TComponentState{csWriting});
     try {
       WriteProperties(component, "", ancestor, object.Properties);

@@ -198,20 +198,30 @@ TEST_F(FormFileTest, AnAncestorLeavesOutWhatItHoldsAlready) {
   TOwned<TTestForm> form = Read(text);
   EXPECT_EQ(WriteForm(*form, ancestor.get()),
             "object Form1: TTestForm\n"
-            "  object Button1: TTestComponent\n"
+            "  inherited Button1: TTestComponent\n"
             "  end\n"
             "end\n");
   form->Button1->Lines()->Add("b");
   form->Button1->Caption = "changed";
-  EXPECT_EQ(WriteForm(*form, ancestor.get()),
+  std::string changes = WriteForm(*form, ancestor.get());
+  EXPECT_EQ(changes,
             "object Form1: TTestForm\n"
-            "  object Button1: TTestComponent\n"
+            "  inherited Button1: TTestComponent\n"
             "    Caption = 'changed'\n"
             "    Lines.Strings = (\n"
             "      'a'\n"
             "      'b')\n"
             "  end\n"
             "end\n");
+  // The changes read into an instance made from the ancestor give the changed form.
+  TOwned<TTestForm> again = Read(text);
+  TestLog().clear();
+  ReadForm(*again, changes, "changes.form");
+  EXPECT_EQ(again->ComponentCount(), 1);
+  EXPECT_EQ(again->Button1->Caption, "changed");
+  EXPECT_EQ(again->Button1->Level, 15);
+  EXPECT_EQ(again->Button1->Lines()->Count(), 2);
+  EXPECT_EQ(TestLog(), (std::vector<std::string>{"Loaded Button1", "Loaded Form1"}));
 }
 
 TEST_F(FormFileTest, ReferencesToOtherFormsGoThroughTheGlobalLookup) {
@@ -325,6 +335,10 @@ const TBadForm kBadForms[] = {
     {"object Form1: TTestComponent\nend\n", "test.form, line 1: Class TTestComponent does not match the form's class TTestForm", true},
     {"object Form1: TTestForm\nend\nobject Form2: TTestForm\nend\n", "test.form, line 3: Text after the end of the form"},
     {"", "test.form, line 1: The form file holds no object"},
+    {"object Form1: TTestForm\n  inherited Button1: TTestComponent\n  end\nend\n",
+     "test.form, line 2: Inherited component Button1 not found"},
+    {"object Form1: TTestForm\n  inline Button1: TTestComponent\n  end\nend\n",
+     "test.form, line 2: '=' expected"},
 };
 
 TEST_F(FormFileTest, FaultsNameTheLineAndLeaveNothingBehind) {
