@@ -398,6 +398,21 @@ TEST_F(FormFileTest, ALoadedThatRaisesPassesItsErrorOnAndFreesWhatTheReadCreated
   EXPECT_EQ(TestLog(), (std::vector<std::string>{"Loaded Button1", "Loaded Failing", "Destroy Failing", "Destroy Button1"}));
 }
 
+TEST_F(FormFileTest, EveryCutOfAFormEitherReadsOrFailsCleanly) {
+  const std::string text = kRoundTrips[1];
+  for (std::size_t length = 0; length < text.size(); ++length) {
+    SCOPED_TRACE(length);
+    TOwned<TTestForm> form(Create<TTestForm>(nullptr));
+    try {
+      ReadForm(*form, std::string_view(text).substr(0, length), "cut.form");
+      WriteForm(*form);
+    } catch (const EFilerError& e) {
+      EXPECT_EQ(e.Message().rfind("cut.form, line ", 0), 0u) << e.Message();
+      EXPECT_EQ(form->ComponentCount(), 0);
+    }
+  }
+}
+
 TEST_F(FormFileTest, AnUnknownClassIsClassNotFound) {
   EXPECT_THROW(Read("object Form1: TTestForm\n  object X: TNoSuchClass\n  end\nend\n"), EClassNotFound);
   EXPECT_THROW(CreateFromForm(nullptr, "object Form1: TNoSuchForm\nend\n", "test.form"), EClassNotFound);
