@@ -19,7 +19,14 @@
 // EnumInfo(E)` beside it, found by argument-dependent lookup), TSet<E>, a pointer to a
 // TComponent class (a reference), a pointer or unique_ptr to another TPersistent class
 // (an owned object), and TEvent<...> (an event). Accessors are a data member, a getter
-// and a setter, or a data member read directly with a setter.
+// and a setter, or a data member read directly with a setter. After an entry:
+// .Default(v) gives the stored default (none: always written), .Stored(&C::Test) or
+// .Stored(false) the stored test, .Idents(names) names for integer values.
+//
+// A form class adds its component fields and handler methods:
+//   MakeClassInfo<TForm1, TForm>("TForm1", {},
+//       {PublishedField("Button1", &TForm1::Button1)},
+//       {PublishedMethod<&TForm1::Button1Click>("Button1Click")});
 #include <limits>
 #include <memory>
 #include <string>
