@@ -157,6 +157,19 @@ TEST_F(FormFileTest, LoadedRunsAfterTheWholeFileOwnersAfterTheirComponents) {
   EXPECT_FALSE(form->Panel1->Active());
 }
 
+TEST_F(FormFileTest, ADeferredActiveSeesPropertiesReadAfterIt) {
+  // As a session stored active gets its private directory, which the file holds later.
+  TOwned<TTestForm> form = Read(
+      "object Form1: TTestForm\n"
+      "  object Button1: TTestComponent\n"
+      "    Active = True\n"
+      "    Caption = 'C:\\'\n"
+      "  end\n"
+      "end\n");
+  EXPECT_EQ(form->Button1->Activations, 1);
+  EXPECT_EQ(form->Button1->CaptionAtActivation, "C:\\");
+}
+
 TEST_F(FormFileTest, StoredDefaultsAreLeftOut) {
   TOwned<TTestForm> form(Create<TTestForm>(nullptr));
   form->SetName("Form1");

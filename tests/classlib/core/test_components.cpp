@@ -91,7 +91,10 @@ void TTestComponent::SetActive(bool active) {
     ActiveWhileLoading = active;
     return;
   }
-  if (active && !active_) ++Activations;
+  if (active && !active_) {
+    ++Activations;
+    CaptionAtActivation = Caption;
+  }
   active_ = active;
 }
 

@@ -88,6 +88,7 @@ class TTestComponent : public TComponent {
 
   bool ActiveWhileLoading = false;
   int Activations = 0;
+  std::string CaptionAtActivation;
   // The reference as Loaded found it (references are resolved before any Loaded).
   TTestComponent* LinkAtLoaded = nullptr;
 
