@@ -34,6 +34,8 @@ class TStringList : public TStrings {
   int Add(const std::string& text) override;
   int AddObject(const std::string& text, TObject* object) override;
   void Exchange(int index1, int index2) override;
+  // Refused in a sorted list before anything moves.
+  void Move(int currentIndex, int newIndex) override;
   int IndexOf(std::string_view text) const override;
 
   // In a sorted list: whether text is there, and the index of its first occurrence or
