@@ -123,6 +123,9 @@ TEST_F(FormFileTest, TheReadValuesReachTheComponents) {
   EXPECT_TRUE(button.Font()->Bold);
   EXPECT_EQ(button.Font()->Size, 8);
   EXPECT_EQ(button.Lines()->Text(), "SELECT *\r\nFROM t\r\n");
+  // The lines arrive as one change, while the component is loading.
+  EXPECT_EQ(button.LineChanges, 1);
+  EXPECT_EQ(button.LineChangesWhileLoading, 1);
   ASSERT_EQ(button.Columns()->Count(), 2);
   EXPECT_EQ(static_cast<TTestItem*>(button.Columns()->Items(1))->Width, 5);
   EXPECT_EQ(button.Data, std::string("\x00\x01\xFF", 3));

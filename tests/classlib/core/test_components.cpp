@@ -60,7 +60,9 @@ TTestComponent::TTestComponent(TComponent* owner)
     : TComponent(owner),
       font_(std::make_unique<TTestFont>()),
       lines_(std::make_unique<TStringList>()),
-      columns_(std::make_unique<TOwnedCollection>(this, TTestItem::StaticClass())) {}
+      columns_(std::make_unique<TOwnedCollection>(this, TTestItem::StaticClass())) {
+  lines_->OnChange = TNotifyEvent::Bind<&TTestComponent::LinesChanged>(this);
+}
 
 TTestComponent::~TTestComponent() { TestLog().push_back("Destroy " + Name()); }
 

@@ -89,6 +89,13 @@ class TTestComponent : public TComponent {
   bool ActiveWhileLoading = false;
   int Activations = 0;
   std::string CaptionAtActivation;
+  // Change notifications of Lines, and how many came while loading (as a query's SQL).
+  void LinesChanged(TObject*) {
+    ++LineChanges;
+    if (ComponentState().Contains(csLoading)) ++LineChangesWhileLoading;
+  }
+  int LineChanges = 0;
+  int LineChangesWhileLoading = 0;
   // The reference as Loaded found it (references are resolved before any Loaded).
   TTestComponent* LinkAtLoaded = nullptr;
 
