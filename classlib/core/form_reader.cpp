@@ -61,7 +61,7 @@ class TFormReader final : public TReader {
   void Read(TComponent& root, const TFormObject& tree, bool rootCreated) {
     root_ = &root;
     try {
-      if (!SameText(tree.ClassName, root.ClassName()))
+      if (!DescribesRoot(tree.ClassName, root))
         ErrorAt(tree.Line, "Class " + tree.ClassName + " does not match the form's class " + root.ClassName());
       root.IncludeState(TComponentState{csLoading, csReading});
       if (root.Name().empty() && !tree.Name.empty()) NameRoot(tree.Name, tree.Line);
@@ -156,6 +156,14 @@ class TFormReader final : public TReader {
 
   [[noreturn]] void ErrorAt(int line, const std::string& message) {
     throw EFilerError(FormErrorMessage(fileName_, line, message));
+  }
+
+  // The file describes the root's class or, for a form made by inheriting another,
+  // one of its ancestors.
+  static bool DescribesRoot(const std::string& className, const TComponent& root) {
+    for (const TClassInfo* info = &root.ClassType(); info; info = info->Parent)
+      if (SameText(info->Name, className)) return true;
+    return false;
   }
 
   std::string RootName() const { return root_->Name().empty() ? root_->ClassName() : root_->Name(); }

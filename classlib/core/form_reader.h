@@ -23,8 +23,9 @@ namespace classlib {
 
 class TComponent;
 
-// Reads the form text (UTF-8) into root, whose class the outer object must name. An
-// unnamed root takes the outer object's name, made unique among its owner's components.
+// Reads the form text (UTF-8) into root, whose class (or one of its ancestors, for a
+// form that inherits another) the outer object must name. An unnamed root takes the
+// outer object's name, made unique among its owner's components.
 void ReadForm(TComponent& root, std::string_view text, const std::string& fileName);
 // Creates the component of the outer object's class, owned by owner, and reads the
 // text into it; a failure frees it.
