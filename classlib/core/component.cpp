@@ -116,7 +116,6 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 
 void TComponent::InsertComponent(TComponent* component) {
   if (!component || component->owner_ == this) return;
-  ValidateRename(component, std::string(), component->name_);
   // Checked against the new owner before leaving the old one, so a refusal changes nothing.
   if (!component->name_.empty() && FindComponent(component->name_))
     throw EComponentError("A component named " + component->name_ + " already exists");

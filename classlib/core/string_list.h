@@ -42,7 +42,7 @@ class TStringList : public TStrings {
   // of the place where it would go.
   bool Find(std::string_view text, int& index) const;
   virtual void Sort();
-  // Sorts with compare (list, index1, index2); the list is then not marked sorted.
+  // Sorts with compare (list, index1, index2); Sorted stays as it is.
   void CustomSort(const std::function<int(const TStringList&, int, int)>& compare);
 
   bool Sorted() const { return sorted_; }
