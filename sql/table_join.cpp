@@ -10,26 +10,13 @@
 namespace vellum {
 namespace {
 
-bool IsComparison(TExpOperator op) { return op >= opEqual && op <= opLessEqual; }
-
-// The operator that compares the same with the operands exchanged.
-TExpOperator Mirrored(TExpOperator op) {
-  switch (op) {
-    case opGreater: return opLess;
-    case opLess: return opGreater;
-    case opGreaterEqual: return opLessEqual;
-    case opLessEqual: return opGreaterEqual;
-    default: return op;
-  }
-}
-
 void SwapComparisons(TExpToken* node) {
   while (node) {
     if (node->Kind == etUnary) {
       node = node->Left;
     } else if (node->Kind == etBinary && IsComparison(node->Operator)) {
       std::swap(node->Left, node->Right);
-      node->Operator = Mirrored(node->Operator);
+      node->Operator = MirroredComparison(node->Operator);
       return;
     } else if (node->Kind == etBinary) {
       SwapComparisons(node->Left);
@@ -137,7 +124,7 @@ TExpToken* TTableJoin::BuildTargetFilter(const TExpToken* node) {
     TDataQuery* query = Owner->Query;
     hang(copy->Right, EvaluateConstantAsType(node->Right, node->Left, query, query->GetLanguageID(),
                                              query->GetSortID(), &TDataQuery::SourceColumnValueCallback));
-    copy->Operator = Mirrored(op);
+    copy->Operator = MirroredComparison(op);
   } else if (node->Kind == etBinary) {
     hang(copy->Left, BuildTargetFilter(node->Left));
     hang(copy->Right, BuildTargetFilter(node->Right));

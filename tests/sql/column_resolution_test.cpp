@@ -242,7 +242,9 @@ TEST_F(LiveOrderTest, ALiveOrderByIsTheLeadingFieldsOfAnIndex) {
     EXPECT_EQ(q.Live != 0, c.live) << c.text;
     EXPECT_EQ(q.LiveRequested != 0, c.live) << c.text;
     EXPECT_EQ(q.OrderByIndexed != 0, c.index >= 0) << c.text;
-    if (c.index >= 0) EXPECT_EQ(q.LiveIndex, c.index) << c.text;
+    if (c.index >= 0) {
+      EXPECT_EQ(q.LiveIndex, c.index) << c.text;
+    }
     statement_.reset();
   }
   // Without the request nothing is matched.

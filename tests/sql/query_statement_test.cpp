@@ -26,6 +26,16 @@ class StatementTest : public SqlTest {
     MakeTable("u", {{"k", kFieldTypeInteger}, {"c", kFieldTypeString, 10}}, {{V(1), V("p")}});
   }
 
+  // The message of preparing the text and executing it without parameters.
+  std::string ExecutionError(const std::string& text) {
+    return ErrorOf([&] {
+      std::int32_t end = 0;
+      TDataCursor* cursor = nullptr;
+      NewStatement().Prepare(text, end);
+      statement_->Execute(cursor);
+    });
+  }
+
   // A descriptor of a parameter slot at the offset.
   static TParameterDescriptor Descriptor(std::uint8_t type, std::uint8_t storedSize, std::uint16_t offset,
                                          std::uint8_t subType = 0) {
@@ -133,11 +143,7 @@ TEST_F(StatementTest, AMarkerWithoutAValueRaisesAtExecute) {
   TParameterDescriptor d = Descriptor(fldInteger, 4, 0);
   const TParameterDescriptor* descriptors[] = {&d, &d};
   TDataCursor* cursor = nullptr;
-  EXPECT_EQ(ErrorOf([&] {
-              NewStatement().Prepare("SELECT a FROM t WHERE a = ? OR a = ?", end);
-              statement_->Execute(cursor);
-            }),
-            "No value for parameter 1");
+  EXPECT_EQ(ExecutionError("SELECT a FROM t WHERE a = ? OR a = ?"), "No value for parameter 1");
   EXPECT_EQ(ErrorOf([&] {
               NewStatement().Prepare("SELECT a FROM t WHERE a = ? OR a = ?", end);
               statement_->SetParams(1, descriptors, buffer);
@@ -154,28 +160,13 @@ TEST_F(StatementTest, AMarkerWithoutAValueRaisesAtExecute) {
 }
 
 TEST_F(StatementTest, EachExecutionChecksTheConditionsTypes) {
-  std::int32_t end = 0;
-  TDataCursor* cursor = nullptr;
-  EXPECT_EQ(ErrorOf([&] {
-              NewStatement().Prepare("SELECT a FROM t WHERE a", end);
-              statement_->Execute(cursor);
-            }),
-            "WHERE or JOIN clause must be a boolean expression");
-  EXPECT_EQ(ErrorOf([&] {
-              NewStatement().Prepare("SELECT a FROM t WHERE b = 5", end);
-              statement_->Execute(cursor);
-            }),
+  EXPECT_EQ(ExecutionError("SELECT a FROM t WHERE a"), "WHERE or JOIN clause must be a boolean expression");
+  EXPECT_EQ(ExecutionError("SELECT a FROM t WHERE b = 5"),
             "Type mismatch between column 'b' and constant '5' in WHERE or JOIN clause");
   // The column of an empty name is no column, whatever table it names.
-  EXPECT_EQ(ErrorOf([&] {
-              NewStatement().Prepare("SELECT a FROM t WHERE t.[] = 5", end);
-              statement_->Execute(cursor);
-            }),
+  EXPECT_EQ(ExecutionError("SELECT a FROM t WHERE t.[] = 5"),
             "Invalid column name '' or table correlation name 't' specified in WHERE or JOIN clause");
-  EXPECT_EQ(ErrorOf([&] {
-              NewStatement().Prepare("SELECT a FROM t WHERE t.\"\" = 5", end);
-              statement_->Execute(cursor);
-            }),
+  EXPECT_EQ(ExecutionError("SELECT a FROM t WHERE t.\"\" = 5"),
             "Invalid column name '' or table correlation name 't' specified in WHERE or JOIN clause");
 }
 
