@@ -42,6 +42,23 @@ void TQueryStatement::SetProgressCallback(void* userData, TQueryProgressCallback
 
 void TQueryStatement::AddQuery(TDataQuery* query) { Queries.Add(query); }
 
+void TQueryStatement::StartOver() {
+  // A text prepared again starts from a new main query with the caller's settings;
+  // the old queries' nodes, tables and results go.
+  TDataQuery* old = MainQuery;
+  auto* fresh = new TDataQuery(this);
+  fresh->RequestLive = old->RequestLive;
+  fresh->MaxRowCount = old->MaxRowCount;
+  fresh->SetPasswordCallback(old->PasswordData, old->PasswordCallback);
+  fresh->SetProgressCallback(old->ProgressData, old->ProgressCallback);
+  Parameters.Clear();
+  BoundParameters = 0;
+  for (std::int32_t i = Queries.Count - 1; i >= 0; --i) delete QueryAt(i);
+  Queries.Clear();
+  MainQuery = fresh;
+  AddQuery(fresh);
+}
+
 void TQueryStatement::AddParameterNode(TExpToken* node) { Parameters.Add(node); }
 
 TDataQuery* TQueryStatement::ParseSubSelect(TExpressionParser& parser) {
@@ -53,6 +70,7 @@ TDataQuery* TQueryStatement::ParseSubSelect(TExpressionParser& parser) {
 }
 
 void TQueryStatement::Prepare(std::string_view text, std::int32_t& endOffset) {
+  if (MainQuery->Kind != skNone) StartOver();
   Parser->SetText(text);
   Parameters.Clear();
   BoundParameters = 0;

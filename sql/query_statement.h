@@ -64,6 +64,9 @@ class TQueryStatement : public TEngineHeapObject, public TExpressionParserOwner 
   void AddParameterNode(TExpToken* node) override;
   TDataQuery* ParseSubSelect(TExpressionParser& parser) override;
 
+  // Frees every query and makes a new main query with the same settings.
+  void StartOver();
+
   TDataQuery* QueryAt(std::int32_t index) const { return Queries.At<TDataQuery>(index); }
   TExpToken* ParameterAt(std::int32_t index) const { return Parameters.At<TExpToken>(index); }
 

@@ -108,6 +108,30 @@ TEST_F(ResolutionTest, ItemsAreBoundToTheirTablesAndFields) {
   EXPECT_TRUE(Prepare("SELECT IF(a = 1 THEN m ELSE m) FROM t").HasCalculatedBlob);
 }
 
+TEST_F(ResolutionTest, SourceColumnLookups) {
+  TDataQuery& q = Prepare("SELECT * FROM u, t x");
+  TSourceTable* u = q.SourceAt(0);
+  TSourceTable* x = q.SourceAt(1);
+  std::uint16_t field = 77;
+  // All columns and empty names answer with the table, leaving the number alone.
+  EXPECT_EQ(q.FindSourceColumn("x", "*", field), x);
+  EXPECT_EQ(q.FindSourceColumn("X", "", field), x);
+  EXPECT_EQ(q.FindSourceColumn("", "*", field), u);
+  EXPECT_EQ(q.FindSourceColumn("", "", field), u);
+  EXPECT_EQ(field, 77);
+  // The first table with the column wins.
+  EXPECT_EQ(q.FindSourceColumn("", "A", field), u);
+  EXPECT_EQ(field, 2);
+  EXPECT_EQ(q.FindSourceColumn("x", "a", field), x);
+  EXPECT_EQ(field, 1);
+  EXPECT_EQ(q.FindSourceColumn("", "m", field), x);
+  EXPECT_EQ(field, 3);
+  EXPECT_EQ(q.FindSourceColumn("u", "m", field), nullptr);
+  EXPECT_EQ(q.FindSourceColumn("t", "a", field), nullptr);
+  EXPECT_EQ(q.FindSourceTable(""), u);
+  EXPECT_EQ(q.FindSourceTable("nothing"), nullptr);
+}
+
 struct TFailureCase {
   const char* text;
   const char* message;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "expressions/exp_token_stack.h"
+#include "expressions/expression_tree.h"
 #include "sql_test_support.h"
 
 namespace vellum {
@@ -160,6 +161,39 @@ TEST_F(JoinWalkTest, AJoinConditionJoinsFurtherComparisonsOfThePair) {
 
   join->SwapSides();
   EXPECT_EQ(PrintTree(join->Condition), "or(=(b.k, a.k), =(2, a.k))");
+}
+
+struct TFilterCase {
+  const char* condition;
+  const char* filter;
+};
+
+TEST_F(JoinWalkTest, TheTargetsFilterHoldsTheOwnersRowAsConstants) {
+  // The owner a stands on its second row (2, 'a2'); the target's side goes left.
+  const TFilterCase cases[] = {
+      {"a.k = b.k", "=(b.k, 2)"},
+      {"a.k < b.k", ">(b.k, 2)"},
+      {"a.k >= b.k", "<=(b.k, 2)"},
+      {"a.k + 1 <> b.k", "<>(b.k, 3)"},
+      {"NOT a.k = b.k", "not(=(b.k, 2))"},
+      // A string keeps the size of the owner's column, zeros after the text.
+      {"a.k = b.k AND a.n = b.v OR a.k > b.k", "or(and(=(b.k, 2), =(b.v, 'a2\\0\\0\\0')), <(b.k, 2))"},
+      {"UPPER(a.n) = UPPER(b.v)", "=(upper(b.v), 'A2\\0\\0\\0')"},
+      {"a.n = SUBSTRING(b.v FROM 1 FOR 2)", "=(substring(b.v; 1, 2), 'a2\\0\\0\\0')"},
+      {"a.k = CAST(b.v AS INTEGER)", "=(cast<6.0>(b.v), 2)"},
+  };
+  for (const TFilterCase& c : cases) {
+    TDataQuery& q = Joined(std::string("SELECT * FROM a JOIN b ON ") + c.condition, {{"a", jkInner, "b"}});
+    TSourceTable* a = q.FindSourceTable("a");
+    a->FirstRow();
+    a->NextRow();
+    TTableJoin* join = a->JoinAt(0);
+    TExpToken* filter = join->BuildTargetFilter(join->Condition);
+    EXPECT_EQ(PrintTree(filter), c.filter) << c.condition;
+    FreeExpressionTree(filter);
+    statement_.reset();
+    EXPECT_EQ(NodesInUse(), 0) << c.condition;
+  }
 }
 
 }  // namespace

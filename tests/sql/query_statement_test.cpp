@@ -58,6 +58,31 @@ TEST_F(StatementTest, PrepareParsesTheFirstStatementAndGivesTheOffsetAfterIt) {
   EXPECT_EQ(whole, 15);
 }
 
+TEST_F(StatementTest, ATextPreparedAgainStartsAfresh) {
+  TQueryStatement& s = NewStatement();
+  s.SetRequestLive(true);
+  s.SetMaxRowCount(10);
+  std::int32_t end = 0;
+  s.Prepare("SELECT a FROM t WHERE a = ? AND a IN (SELECT k FROM u)", end);
+  s.Prepare("SELECT k FROM u", end);
+  EXPECT_EQ(s.Queries.Count, 1);
+  EXPECT_EQ(s.Parameters.Count, 0);
+  EXPECT_EQ(s.MainQuery->RequestLive, 1);
+  EXPECT_EQ(s.MainQuery->MaxRowCount, 10);
+  ASSERT_EQ(s.MainQuery->ResultFields.Count, 1);
+  EXPECT_EQ(s.MainQuery->ResultFieldAt(0)->ResultName.Str(), "k");
+}
+
+TEST_F(StatementTest, ConditionsAreCheckedInTheSessionsLanguage) {
+  MakeTable("d", {{"day", kFieldTypeDate}}, {});
+  session_->LanguageID = 1029;  // d.M.yyyy
+  EXPECT_EQ(ErrorOf([&] { Prepare("SELECT day FROM d WHERE day = '1.2.2001'").CheckWhere(); }), "(no error)");
+  session_->LanguageID = 1033;  // M/d/yyyy
+  EXPECT_EQ(ErrorOf([&] { Prepare("SELECT day FROM d WHERE day = '2/1/2001'").CheckWhere(); }), "(no error)");
+  const std::string message = ErrorOf([&] { Prepare("SELECT day FROM d WHERE day = '1.2.2001'").CheckWhere(); });
+  EXPECT_NE(message, "(no error)");
+}
+
 TEST_F(StatementTest, ParametersTakeTheirTypesAndValuesFromTheBuffer) {
   TQueryStatement& s = NewStatement();
   std::int32_t end = 0;
