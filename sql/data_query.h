@@ -235,6 +235,8 @@ class TDataQuery : public TEngineHeapObject {
   TExpToken* HavingTree = nullptr;
   TExpToken* PostFilterTree = nullptr;
   TExpToken* JoinPostFilterTree = nullptr;
+  // The membership filter of a sub-select's result and its handle; the filter owns
+  // the tree.
   TExpToken* SubSelectFilter = nullptr;
   TFilter* SubSelectFilterHandle = nullptr;
   // Table options of SELECT ... INTO results and of the table and index statements.

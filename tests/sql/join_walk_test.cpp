@@ -163,6 +163,40 @@ TEST_F(JoinWalkTest, AJoinConditionJoinsFurtherComparisonsOfThePair) {
   EXPECT_EQ(PrintTree(join->Condition), "or(=(b.k, a.k), =(2, a.k))");
 }
 
+TEST_F(JoinWalkTest, ColumnValuesAreReadFromTheCurrentRow) {
+  MakeTable("g", {{"k", kFieldTypeInteger}, {"m", kFieldTypeBlob, 0, kFieldSubTypeMemo}},
+            {{V(1), V("a memo of some length")}, {V(2), kNull}});
+  TDataQuery& q = Prepare("SELECT * FROM g");
+  ASSERT_TRUE(q.FirstJoinedRow());
+  TExpToken* node = GetExpToken();
+  node->Kind = etColumn;
+  node->SourceTable = q.SourceAt(0);
+  node->FieldNo = 2;
+  node->DataType = fldBlob;
+  TDataQuery::SourceColumnValueCallback(&q, nullptr, node);
+  EXPECT_FALSE(node->IsNull);
+  EXPECT_EQ(node->Size, 22);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->Value)), "a memo of some length");
+  EXPECT_EQ(q.SourceAt(0)->Cursor->OpenBlobCount(), 0);  // read whole and closed again
+  node->DataType = fldInteger;
+  node->FieldNo = 1;
+  node->SetSize(4);
+  TDataQuery::SourceColumnValueCallback(&q, nullptr, node);
+  EXPECT_EQ(node->GetValue<std::int32_t>(), 1);
+
+  ASSERT_TRUE(q.NextJoinedRow());
+  node->DataType = fldBlob;
+  node->FieldNo = 2;
+  TDataQuery::SourceColumnValueCallback(&q, nullptr, node);
+  EXPECT_TRUE(node->IsNull);
+  // A column of no table reads as NULL.
+  node->SourceTable = nullptr;
+  node->IsNull = false;
+  TDataQuery::SourceColumnValueCallback(&q, nullptr, node);
+  EXPECT_TRUE(node->IsNull);
+  PutExpToken(node);
+}
+
 struct TFilterCase {
   const char* condition;
   const char* filter;
