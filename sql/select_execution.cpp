@@ -24,7 +24,11 @@ bool TDataQuery::IsLive() const {
   return !HasCalculated;
 }
 
-void TDataQuery::PlanLiveSelect() { FirstSource = Sources.Count > 0 ? SourceAt(0) : nullptr; }
+void TDataQuery::PlanLiveSelect() {
+  FirstSource = Sources.Count > 0 ? SourceAt(0) : nullptr;
+  // The table's own cursor is the result.
+  if (FirstSource) FirstSource->Cursor->SetQueryResult(true);
+}
 
 void TDataQuery::PlanBuiltSelect() {
   AllocRecordBuffers();

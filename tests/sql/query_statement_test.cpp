@@ -292,6 +292,66 @@ TEST_F(StatementTest, TablesOfTheInMemoryDatabase) {
   session_->CloseDirectory(memory);
 }
 
+struct TPasswordAsked {
+  TDataSession* Session = nullptr;
+  int Calls = 0;
+};
+
+bool SupplyPassword(void* userData) {
+  auto* asked = static_cast<TPasswordAsked*>(userData);
+  ++asked->Calls;
+  asked->Session->AddPassword("secret");
+  return true;
+}
+
+TEST_F(StatementTest, ThePasswordCallbackReachesTheSourceTables) {
+  {
+    testing::TTableBuilder b;
+    b.Field("a", kFieldTypeInteger);
+    b.Header().AllowEmptyPrimary = true;
+    b.Header().Encrypted = true;
+    b.Header().Password = "secret";
+    TDataCursor creator(directory_);
+    creator.SetTableName("locked");
+    creator.SetExclusive(true);
+    creator.CreateTable(b.Definition());
+  }
+  session_->RemoveAllPasswords();
+  EXPECT_EQ(RaisedCode([&] { Prepare("SELECT a FROM locked"); }), kErrPasswordRequired);
+  statement_.reset();
+  TPasswordAsked asked{session_};
+  TQueryStatement& s = NewStatement();
+  s.SetPasswordCallback(&asked, &SupplyPassword);
+  std::int32_t end = 0;
+  s.Prepare("SELECT a FROM locked", end);
+  EXPECT_EQ(asked.Calls, 1);
+}
+
+TEST_F(StatementTest, ProgressGoesToTheMainQuerysCallback) {
+  struct TSeen {
+    std::int32_t Record = 0, Percent = 0;
+  } seen;
+  TQueryStatement& s = NewStatement();
+  s.SetProgressCallback(&seen, [](void* data, std::int32_t record, std::int32_t percent, bool& abort) {
+    auto* p = static_cast<TSeen*>(data);
+    p->Record = record;
+    p->Percent = percent;
+    abort = true;
+    return false;
+  });
+  bool abort = false;
+  s.MainQuery->DoProgress(3, 60, abort);
+  EXPECT_TRUE(abort);
+  EXPECT_EQ(seen.Record, 3);
+  EXPECT_EQ(seen.Percent, 60);
+  TDataQuery nested(&s);
+  bool untouched = false;
+  nested.DoProgress(1, 1, untouched);  // nested queries have no callback
+  EXPECT_FALSE(untouched);
+  EXPECT_EQ(s.GetRowsAffected(), 0);
+  EXPECT_EQ(s.GetExecutionTime(), 0);
+}
+
 TEST(ParameterBlobs, HandlesNameTheirDataUntilReleased) {
   int first = 1, second = 2;
   const std::uint32_t a = RegisterParameterBlob(&first);
