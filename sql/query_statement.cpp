@@ -62,9 +62,18 @@ void TQueryStatement::StartOver() {
 void TQueryStatement::AddParameterNode(TExpToken* node) { Parameters.Add(node); }
 
 TDataQuery* TQueryStatement::ParseSubSelect(TExpressionParser& parser) {
+  // Each sub-select parses inside the one around it: the depth stays bounded, as the
+  // grammar bounds its own nesting.
+  if (subSelectDepth_ >= TExpressionParser::kMaxNesting)
+    parser.RaiseError("Expression nested too deeply in " + parser.Context.Str());
   auto* query = new TDataQuery(this);
   AddQuery(query);
   query->RequestLive = 1;  // a nested query is live when its own rules allow it
+  struct TDepth {
+    std::int32_t& depth;
+    explicit TDepth(std::int32_t& d) : depth(d) { ++depth; }
+    ~TDepth() { --depth; }
+  } depth(subSelectDepth_);
   query->Parse(true);
   return query;
 }

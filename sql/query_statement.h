@@ -77,6 +77,9 @@ class TQueryStatement : public TEngineHeapObject, public TExpressionParserOwner 
   TSystemList Parameters;  // the "?" nodes in text order; the trees own them
   // How many parameters (from the first) a SetParams has bound since Prepare.
   std::int32_t BoundParameters = 0;
+
+ private:
+  std::int32_t subSelectDepth_ = 0;
 };
 
 }  // namespace vellum
