@@ -192,6 +192,13 @@ TEST_F(ResolutionTest, TheLimitsOfTheSelectList) {
   EXPECT_EQ(ErrorOf([&] { Prepare("SELECT " + columns + " FROM t"); }), "(no error)");
   EXPECT_EQ(ErrorOf([&] { Prepare("SELECT " + columns + ", b FROM t"); }),
             "Maximum number of columns (1024) in result set exceeded");
+  std::string items = "a";
+  for (int i = 2; i <= 1024; ++i) items += ", a";
+  EXPECT_EQ(ErrorOf([&] { Prepare("SELECT a FROM t GROUP BY " + items + " ORDER BY " + items); }), "(no error)");
+  EXPECT_EQ(ErrorOf([&] { Prepare("SELECT a FROM t GROUP BY " + items + ", a"); }),
+            "Maximum number of columns (1024) in GROUP BY clause exceeded");
+  EXPECT_EQ(ErrorOf([&] { Prepare("SELECT a FROM t ORDER BY " + items + ", a"); }),
+            "Maximum number of columns (1024) in ORDER BY clause exceeded");
 }
 
 TEST_F(ResolutionTest, ClausesAreBoundToResultColumns) {
