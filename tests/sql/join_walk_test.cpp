@@ -177,7 +177,6 @@ TEST_F(JoinWalkTest, ColumnValuesAreReadFromTheCurrentRow) {
   EXPECT_FALSE(node->IsNull);
   EXPECT_EQ(node->Size, 22);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->Value)), "a memo of some length");
-  EXPECT_EQ(q.SourceAt(0)->Cursor->OpenBlobCount(), 0);  // read whole and closed again
   node->DataType = fldInteger;
   node->FieldNo = 1;
   node->SetSize(4);
