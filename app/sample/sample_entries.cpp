@@ -129,7 +129,7 @@ constexpr TSampleEntry kEntries[] = {
      "Doplňky instalujte jen z ověřených zdrojů. Pokud vám neznámá stránka nabízí stažení "
      "modulu, o kterém jste nikdy neslyšeli, nabídku raději odmítněte.",
      ""},
-    {1, 5, 5, "Proč se mi věta „Příliš žluťoučký kůň úpěl ďábelské ódy“ zobrazuje s otazníky?",
+    {1, 5, 5, "Proč se mi věta „Příliš žluťoučký kůň úpěl ďábelské ódy“ zobrazuje se špatnými znaky?",
      "Kamarád mi poslal textový soubor s větou „Příliš žluťoučký kůň úpěl ďábelské ódy“. "
      "U mě se místo některých písmen s háčky zobrazují podivné znaky, například "
      "„Přílią ľlu»oučký“. Čím to je?",
@@ -137,8 +137,9 @@ constexpr TSampleEntry kEntries[] = {
      "kódovou stránku 1250, starší programy pro DOS kódování Latin 2 (stránka 852) a "
      "některé systémy normu ISO 8859-2. Stejné písmeno má v každém kódování jiný kód.\n\n"
      "Znaky ą místo š, ľ místo ž a » místo ť jsou typické pro text v kódování ISO 8859-2 "
-     "zobrazený ve stránce 1250: obě kódování se liší jen v několika písmenech. Otevřete soubor v programu, který umí kódování převést (například "
-     "Word nabídne při otevírání volbu kódování), a uložte ho ve stránce 1250.",
+     "zobrazený ve stránce 1250: obě kódování se liší jen v několika písmenech. Otevřete "
+     "soubor v programu, který umí kódování převést (například Word nabídne při otevírání "
+     "volbu kódování), a uložte ho ve stránce 1250.",
      ""},
     {1, 5, 1,
      "Po instalaci nové grafické karty a ovladačů se při startu Windows 98 objeví jen černá "

@@ -38,6 +38,12 @@ std::string WithCrLf(std::string text) {
 
 int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1; }
 
+std::string LowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
 bool OnlyCrLfBreaks(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
@@ -57,7 +63,9 @@ class SampleFolderTest : public ::testing::Test {
     folder_ = nullptr;
   }
   static std::string Dezuri() { return (folder_->Path() / "dezuri").string(); }
-  static std::string File(const std::string& name) { return ReadDiskFile((folder_->Path() / "dezuri" / name).string()); }
+  static std::string File(const std::string& name) {
+    return ReadDiskFile((folder_->Path() / "dezuri" / name).string());
+  }
 
   static TTempDirectory* folder_;
 };
@@ -194,6 +202,36 @@ TEST_F(SampleFolderTest, TextsCarryCzechLettersQuotesAndLongTitles) {
   EXPECT_GT(mostQuestionLines, 13);
   EXPECT_GT(mostAnswerLines, 12);
   EXPECT_GT(longestMemo, 1000u);
+}
+
+// The texts the browser's switches and searches produce work on the fields as typed
+// and sized: SUBSTRING of p, r against one character and a longer constant, LOWER and
+// LIKE on the title and the memos, Czech capitals lowered under the session's language.
+TEST_F(SampleFolderTest, TheBrowsersConditionsSelectTheMatchingRecords) {
+  struct TCase {
+    const char* Filter;
+    bool (*Selects)(const TSampleEntry&);
+  };
+  const TCase cases[] = {
+      {"SUBSTRING(p FROM 1 FOR 2) = \"5/\"", [](const TSampleEntry& e) { return e.Issue == 5; }},
+      {"SUBSTRING(p FROM 1 FOR 2) = \"10\"", [](const TSampleEntry& e) { return e.Issue == 10; }},
+      {"(r = \"1\") OR (r = \"3\")", [](const TSampleEntry& e) { return e.Category == 1 || e.Category == 3; }},
+      {"LOWER(odpoved) LIKE \"%windows%\"",
+       [](const TSampleEntry& e) { return Contains(LowerAscii(e.Answer), "windows"); }},
+      {"LOWER(otazka) LIKE \"%autoexec%\" OR LOWER(name) LIKE \"%autoexec%\"",
+       [](const TSampleEntry& e) { return Contains(LowerAscii(e.Question) + LowerAscii(e.Title), "autoexec"); }},
+      {"LOWER(name) LIKE \"%řadič%\"", [](const TSampleEntry& e) { return Contains(e.Title, "Řadič"); }},
+      {"LOWER(name) LIKE \"%\"\"%\"", [](const TSampleEntry& e) { return Contains(e.Title, "\""); }},
+  };
+  TStoredTableReader reader(Dezuri());
+  // The condition no record meets, with a constant longer than the field.
+  EXPECT_EQ(reader.CountPassing("poradna01", "r = \"@@@@\""), 0);
+  for (const TCase& c : cases) {
+    int expected = 0;
+    for (const TSampleEntry& e : SampleEntries()) expected += e.Section == 1 && c.Selects(e) ? 1 : 0;
+    EXPECT_GT(expected, 0) << c.Filter;
+    EXPECT_EQ(reader.CountPassing("poradna01", Cp1250(c.Filter)), expected) << c.Filter;
+  }
 }
 
 // The file a record names lies where the browser looks for it: the program's folder

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a sample table back through the engine: its field descriptors, header values
-// and every record's fields as the browser reads them (texts in code page 1250).
+// and every record's fields as the browser reads them (texts in code page 1250), and
+// the number of records a filter passes under the browser's session language.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +29,11 @@ class TStoredTableReader {
  public:
   explicit TStoredTableReader(const std::string& folder) {
     vellum::StartEngine();
-    directory_ = vellum::CurrentEngineSession()->OpenDirectory("SAMPLE", folder);
+    vellum::TDataSession* session = vellum::CurrentEngineSession();
+    // The browser's session: Czech, sort 0; it decides LOWER and LIKE in filters.
+    session->LanguageID = 1029;
+    session->SortID = 0;
+    directory_ = session->OpenDirectory("SAMPLE", folder);
   }
   ~TStoredTableReader() { vellum::StopEngine(); }
   TStoredTableReader(const TStoredTableReader&) = delete;
@@ -57,6 +62,18 @@ class TStoredTableReader {
     }
     cursor.Close(false);
     return table;
+  }
+
+  // The filter text in code page 1250, case-insensitive as the browser sets it.
+  std::int32_t CountPassing(const std::string& tableName, const std::string& filter) {
+    vellum::TDataCursor cursor(directory_);
+    cursor.SetTableName(tableName);
+    cursor.SetReadOnly(true);
+    cursor.Open();
+    cursor.ActivateFilter(cursor.AddFilter(nullptr, filter, nullptr, true, nullptr, false, true, true, false));
+    const std::int32_t count = cursor.GetRecordCount();
+    cursor.Close(false);
+    return count;
   }
 
  private:
