@@ -78,6 +78,11 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
 
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
 
+int AnsiCompareStr(std::string_view a, std::string_view b) {
+  return platform::CompareStringLocale(platform::MakeLcid(UserLanguage(), 0), 0, a.data(), static_cast<int>(a.size()),
+                                       b.data(), static_cast<int>(b.size()));
+}
+
 std::string AnsiUpperCase(std::string_view s) {
   return MapCase(s, platform::CaseTables(platform::LanguageCodePage(UserLanguage())).Upper);
 }

@@ -22,6 +22,8 @@ bool SameText(std::string_view a, std::string_view b);
 // does not (names of fields, indexes, tables and components). -1, 0 or 1.
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
+// The same comparison with regard to case. -1, 0 or 1.
+int AnsiCompareStr(std::string_view a, std::string_view b);
 // Case mapping in the code page of the user's default language.
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);

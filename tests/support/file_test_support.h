@@ -10,29 +10,9 @@
 
 #include "support/engine_errors.h"
 #include "support/support_library.h"
+#include "temp_directory.h"
 
 namespace vellum::testing {
-
-class TTempDirectory {
- public:
-  TTempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-files-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TTempDirectory() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-  // The full name of a file in the directory.
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline void WriteDiskFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
