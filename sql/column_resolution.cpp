@@ -110,6 +110,19 @@ void TakeResultColumn(const TResultField& item, TExpToken* node) {
   node->Scale = item.Scale;
 }
 
+// An aggregate column read as its result field holds it (AVG a float, SUM of a
+// smallint an integer), not with its argument's type.
+void TakeAggregateColumn(const TResultField& item, TExpToken* node) {
+  TakeResultColumn(item, node);
+  if (item.Aggregate == akNone) return;
+  TEngineFieldDesc desc;
+  TDataQuery::DescribeResultField(item, desc);
+  node->DataType = desc.DataType;
+  node->SubType = desc.SubType;
+  node->SetSize(desc.StoredSize);
+  node->Scale = desc.StoredScale;
+}
+
 }  // namespace
 
 bool TDataQuery::ResolveResultColumn(void* owner, TExpToken* node) {
@@ -117,7 +130,11 @@ bool TDataQuery::ResolveResultColumn(void* owner, TExpToken* node) {
   std::uint16_t number = 0;
   const TResultField* item = query->FindResultColumn(true, node->ColumnName, number, "");
   if (!item) return false;
-  TakeResultColumn(*item, node);
+  // The aggregate's own column, not its argument's source column.
+  if (SameName(item->ResultName, node->ColumnName))
+    TakeAggregateColumn(*item, node);
+  else
+    TakeResultColumn(*item, node);
   return true;
 }
 
@@ -130,7 +147,7 @@ bool TDataQuery::ResolveSubSelectColumn(void* owner, TExpToken* node) {
     node->ColumnName = item->SourceColumn;
     return ResolveSourceColumn(owner, node);
   }
-  TakeResultColumn(*item, node);
+  TakeAggregateColumn(*item, node);
   return true;
 }
 

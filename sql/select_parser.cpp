@@ -8,6 +8,7 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_checker.h"
 #include "expressions/expression_tree.h"
+#include "sql/condition_nodes.h"
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
@@ -20,8 +21,6 @@ bool IsNameToken(const TExpressionParser& p) {
 }
 
 bool IsWordOrString(const TExpressionParser& p) { return p.TokenKind == ltWord || p.TokenKind == ltString; }
-
-bool IsComparison(TExpOperator op) { return op >= opEqual && op <= opLessEqual; }
 
 // beginning + the current token's text + "'".
 [[noreturn]] void RaiseFound(const TExpressionParser& p, std::string_view beginning) {

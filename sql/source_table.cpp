@@ -97,10 +97,10 @@ void TSourceTable::AllocRecordBuffer() {
 }
 
 std::uint16_t TSourceTable::FieldNumberByName(std::string_view name) const {
+  // The table's own fields: a live result's field list may show fewer.
   TEngineFieldDesc desc;
-  const std::uint16_t count = Cursor->GetFieldCount();
-  for (std::uint16_t number = 1; number <= count; ++number)
-    if (Cursor->GetTableFieldDesc(number, desc) && classlib::AnsiSameText(desc.GetName(), name)) return number;
+  for (std::uint16_t number = 1; Cursor->GetTableFieldDesc(number, desc); ++number)
+    if (classlib::AnsiSameText(desc.GetName(), name)) return number;
   return 0;
 }
 

@@ -4,32 +4,19 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_tree.h"
 #include "expressions/filter_preparation.h"
+#include "sql/condition_nodes.h"
 #include "sql/data_query.h"
 #include "sql/source_table.h"
 
 namespace vellum {
 namespace {
 
-bool IsComparison(TExpOperator op) { return op >= opEqual && op <= opLessEqual; }
-
-// The operator that compares the same with the operands exchanged.
-TExpOperator Mirrored(TExpOperator op) {
-  switch (op) {
-    case opGreater: return opLess;
-    case opLess: return opGreater;
-    case opGreaterEqual: return opLessEqual;
-    case opLessEqual: return opGreaterEqual;
-    default: return op;
-  }
-}
-
 void SwapComparisons(TExpToken* node) {
   while (node) {
     if (node->Kind == etUnary) {
       node = node->Left;
     } else if (node->Kind == etBinary && IsComparison(node->Operator)) {
-      std::swap(node->Left, node->Right);
-      node->Operator = Mirrored(node->Operator);
+      TurnComparison(node);
       return;
     } else if (node->Kind == etBinary) {
       SwapComparisons(node->Left);
