@@ -294,6 +294,8 @@ class TDataQuery : public TEngineHeapObject {
   TExpToken* HavingTree = nullptr;
   TExpToken* PostFilterTree = nullptr;
   TExpToken* JoinPostFilterTree = nullptr;
+  // The membership filter of a sub-select's result and its handle; the filter owns
+  // the tree.
   TExpToken* SubSelectFilter = nullptr;
   TFilter* SubSelectFilterHandle = nullptr;
   // Table options of SELECT ... INTO results and of the table and index statements.
@@ -326,8 +328,8 @@ class TDataQuery : public TEngineHeapObject {
   // One FROM or JOIN table with its correlation name; front puts it first in Sources.
   TSourceTable* ParseSourceTable(bool front, bool afterJoin, std::string_view nameMessage);
   void ParseJoins();
-  void ParseOrderOrGroupItem(TString255& correlation, TString255& column, std::uint16_t& number,
-                             std::string_view message);
+  // A GROUP BY or ORDER BY item's column, by name or by number.
+  void ParseOrderOrGroupItem(TGroupByField& item, std::string_view message);
   void ParseTableOptions();
   std::int32_t ReadNumber(std::string_view context, std::string_view emptyMessage);
   // The conditions' type checks of one execution, after the parameters are bound.

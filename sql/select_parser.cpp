@@ -8,7 +8,6 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_checker.h"
 #include "expressions/expression_tree.h"
-#include "sql/condition_nodes.h"
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
@@ -112,8 +111,7 @@ void TDataQuery::ParseSelect() {
     for (;;) {
       auto* item = new TGroupByField(this);
       GroupBy.Add(item);
-      ParseOrderOrGroupItem(item->CorrelationName, item->ColumnName, item->ColumnNumber,
-                            "Column name or column number expected in GROUP BY clause, instead found '");
+      ParseOrderOrGroupItem(*item, "Column name or column number expected in GROUP BY clause, instead found '");
       if (!p.IsTokenKind(',')) break;
       p.NextToken();
     }
@@ -131,8 +129,7 @@ void TDataQuery::ParseSelect() {
     for (;;) {
       auto* item = new TOrderByField(this);
       OrderBy.Add(item);
-      ParseOrderOrGroupItem(item->CorrelationName, item->ColumnName, item->ColumnNumber,
-                            "Column name or column number expected in ORDER BY clause, instead found '");
+      ParseOrderOrGroupItem(*item, "Column name or column number expected in ORDER BY clause, instead found '");
       if (p.IsKeyword("ASC") || p.IsKeyword("ASCENDING")) {
         p.NextToken();
       } else if (p.IsKeyword("DESC") || p.IsKeyword("DESCENDING")) {
@@ -262,16 +259,15 @@ void TDataQuery::ParseJoins() {
   }
 }
 
-void TDataQuery::ParseOrderOrGroupItem(TString255& correlation, TString255& column, std::uint16_t& number,
-                                       std::string_view message) {
+void TDataQuery::ParseOrderOrGroupItem(TGroupByField& item, std::string_view message) {
   TExpressionParser& p = Parser();
   if (IsNameToken(p)) {
-    column = p.TokenText();
+    item.ColumnName = p.TokenText();
     p.NextToken();
     if (p.IsTokenKind('.')) {
       p.NextToken();
-      correlation = column;
-      column = p.TokenText();
+      item.CorrelationName = item.ColumnName;
+      item.ColumnName = p.TokenText();
       p.NextToken();
     }
     return;
@@ -280,7 +276,7 @@ void TDataQuery::ParseOrderOrGroupItem(TString255& correlation, TString255& colu
   std::int32_t value = 0;
   // A number beyond 32 bits names no column.
   if (!classlib::TryStrToInt(p.TokenText(), value)) value = 0xFFFF;
-  number = static_cast<std::uint16_t>(value);
+  item.ColumnNumber = static_cast<std::uint16_t>(value);
   p.NextToken();
 }
 
