@@ -21,4 +21,7 @@ inline void TurnComparison(TExpToken* node) {
   node->Operator = MirroredComparison(node->Operator);
 }
 
+// ANDs a condition onto a tree with a new node; the first condition is the tree.
+void AndCondition(TExpToken*& tree, TExpToken* condition);
+
 }  // namespace vellum

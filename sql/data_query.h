@@ -22,6 +22,7 @@
 #include "support/short_string.h"
 #include "support/system_list.h"
 #include "sql/statement_nodes.h"
+#include "sql/table_join.h"
 
 namespace vellum {
 
@@ -342,6 +343,8 @@ class TDataQuery : public TEngineHeapObject {
   bool PlanNode(TExpToken* node, TExpToken* parent);
   bool PlanJoinComparison(TExpToken* node);
   bool PlanOuterJoinOr(TExpToken* node);
+  // Whether a join between the two goes from r to q instead (positions adjusted).
+  bool TurnJoin(TSourceTable* q, TSourceTable* r, TJoinKind kind);
   // Whether the two tables are linked already through real joins.
   bool Connected(const TSourceTable* a, const TSourceTable* b) const;
   // The walk of ApplyWhere.
@@ -349,6 +352,10 @@ class TDataQuery : public TEngineHeapObject {
   // The inner-join target with the smallest filtered view that may drive the loop.
   TSourceTable* ReplanCandidate(std::int32_t& count) const;
   void ReleaseSourceBlobs();
+  // Walks the joined rows with progress and abort; row() is called for each row that
+  // passes the post-filters and ends the walk by answering false.
+  template <class Row>
+  void ForEachQualifiedRow(Row row);
   void SortResult();
   // Handles of the calculated fields a live result's cursor evaluates.
   std::vector<std::uint32_t> liveExpressions_;

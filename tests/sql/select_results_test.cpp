@@ -20,15 +20,6 @@ using testing::V;
 
 class SelectResultTest : public SqlTest {
  protected:
-  TDataCursor& Run(const std::string& text, bool noReplan = false) {
-    TQueryStatement& s = NewStatement();
-    std::int32_t end = 0;
-    s.Prepare(text, end);
-    TDataCursor* cursor = nullptr;
-    s.Execute(cursor);
-    EXPECT_NE(cursor, nullptr) << text;
-    return *cursor;
-  }
   std::string Rows(const std::string& text) { return testing::Joined(testing::ResultRows(Run(text))); }
 };
 

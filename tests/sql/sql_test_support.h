@@ -119,6 +119,18 @@ class SqlTest : public EngineTest {
     s.Prepare(text, end);
     return *s.MainQuery;
   }
+  // Prepares and executes the text; the statement stays for the cursor's life.
+  TDataCursor& Run(const std::string& text, bool live = false, std::int32_t maxRows = -1) {
+    TQueryStatement& s = NewStatement();
+    s.SetRequestLive(live);
+    s.SetMaxRowCount(maxRows);
+    std::int32_t end = 0;
+    s.Prepare(text, end);
+    TDataCursor* cursor = nullptr;
+    s.Execute(cursor);
+    EXPECT_NE(cursor, nullptr) << text;
+    return *cursor;
+  }
   // The message of the error the call raises, without its "SQL error - " start; the
   // statement is freed first, so the pool's count can be checked.
   template <class F>
