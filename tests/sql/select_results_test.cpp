@@ -134,6 +134,14 @@ TEST_F(SelectResultTest, AnAverageKeepsAHiddenCountField) {
   EXPECT_EQ(testing::Joined(testing::ResultRows(result)), "1,3.5|2,0");
 }
 
+TEST_F(SelectResultTest, AnAggregateSubSelectIsReadAsItsResultField) {
+  MakeTable("t", {{"x", fldInteger}, {"s", fldSmallInt}}, {{V(1), V(30000)}, {V(2), V(30000)}, {V(3), V(5)}});
+  // The average is a float, the smallint sum an integer beyond the smallint range.
+  EXPECT_EQ(Rows("SELECT x FROM t WHERE x IN (SELECT AVG(x) FROM t)"), "2");
+  EXPECT_EQ(Rows("SELECT x FROM t WHERE 60005 IN (SELECT SUM(s) FROM t)"), "1|2|3");
+  EXPECT_EQ(Rows("SELECT s, SUM(s) FROM t GROUP BY s HAVING SUM(s) > 32767"), "30000,60000");
+}
+
 TEST_F(SelectResultTest, SumsWrapAroundTheirWidth) {
   MakeTable("w", {{"i", fldInteger}, {"s", fldSmallInt}, {"u", fldWord}},
             {{V(2147483647), V(32767), V(65535)}, {V(1), V(32767), V(2)}});
