@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,15 @@
 #include "engine/file_integers.h"
 #include "engine/table_definition.h"
 #include "sql/query_statement.h"
+#include "bench/bench_support.h"
 
 namespace {
 
+using vellum::bench::Exec;
+using vellum::bench::Seconds;
+
 using namespace vellum;
 namespace fi = file_integers;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", error ? error : "?");
-    std::abort();
-  }
-}
 
 struct TColumn {
   const char* Name;
@@ -52,7 +45,7 @@ struct TColumn {
   std::uint8_t Size;
 };
 
-// The tables of every benchmark, made once, in both engines.
+// The folder, the engine and the peer database; each benchmark's tables are made once.
 class TFixture {
  public:
   TFixture() {
@@ -65,40 +58,51 @@ class TFixture {
     directory_ = session->OpenDirectory("BENCH", folder_.string());
     sqlite3_open((folder_ / "peer.db").c_str(), &db_);
     Exec(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-
-    std::mt19937 random(7);
-    // BIG(ID, K, V): K joins SMALL's key; SMALL(K primary, NAME).
-    Make("BIG", {{"ID", kFieldTypeInteger, 0}, {"K", kFieldTypeInteger, 0}, {"V", kFieldTypeInteger, 0}}, {1}, {},
-         100'000, [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string&) {
-           ints = {i + 1, static_cast<std::int64_t>(random() % 10'000) + 1, static_cast<std::int64_t>(random() % 1000)};
-         });
-    Make("SMALL", {{"K", kFieldTypeInteger, 0}, {"NAME", kFieldTypeString, 20}}, {1}, {}, 10'000,
-         [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string& text) {
-           ints = {i + 1};
-           text = "name " + std::to_string(i + 1);
-         });
-    // FACTS(ID, G, V): 100 groups.
-    Make("FACTS", {{"ID", kFieldTypeInteger, 0}, {"G", kFieldTypeInteger, 0}, {"V", kFieldTypeInteger, 0}}, {}, {},
-         1'000'000, [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string&) {
-           ints = {i + 1, static_cast<std::int64_t>(random() % 100), static_cast<std::int64_t>(random() % 10'000)};
-         });
-    // WORDS(ID, S): S unindexed text.
-    Make("WORDS", {{"ID", kFieldTypeInteger, 0}, {"S", kFieldTypeString, 20}}, {}, {}, 500'000,
-         [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string& text) {
-           ints = {i + 1};
-           text = "w" + std::to_string(random() % 100'000'000);
-         });
-    // RANGED(ID, X indexed, V).
-    Make("RANGED", {{"ID", kFieldTypeInteger, 0}, {"X", kFieldTypeInteger, 0}, {"V", kFieldTypeInteger, 0}}, {1}, {2},
-         1'000'000, [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string&) {
-           ints = {i + 1, static_cast<std::int64_t>(random() % 1'000'000), i % 977};
-         });
   }
   ~TFixture() {
     sqlite3_close(db_);
     StopEngine();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // Makes the benchmark's tables on first use, in both engines.
+  void Ensure(const std::string& what) {
+    if (made_.count(what)) return;
+    made_.insert(what);
+    std::mt19937 random(7);
+    if (what == "join") {
+      // BIG(ID, K, V): K joins SMALL's key; SMALL(K primary, NAME).
+      Make("BIG", {{"ID", kFieldTypeInteger, 0}, {"K", kFieldTypeInteger, 0}, {"V", kFieldTypeInteger, 0}}, {1}, {},
+           100'000, [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string&) {
+             ints = {i + 1, static_cast<std::int64_t>(random() % 10'000) + 1,
+                     static_cast<std::int64_t>(random() % 1000)};
+           });
+      Make("SMALL", {{"K", kFieldTypeInteger, 0}, {"NAME", kFieldTypeString, 20}}, {1}, {}, 10'000,
+           [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string& text) {
+             ints = {i + 1};
+             text = "name " + std::to_string(i + 1);
+           });
+    } else if (what == "group") {
+      // FACTS(ID, G, V): 100 groups.
+      Make("FACTS", {{"ID", kFieldTypeInteger, 0}, {"G", kFieldTypeInteger, 0}, {"V", kFieldTypeInteger, 0}}, {}, {},
+           1'000'000, [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string&) {
+             ints = {i + 1, static_cast<std::int64_t>(random() % 100), static_cast<std::int64_t>(random() % 10'000)};
+           });
+    } else if (what == "words") {
+      // WORDS(ID, S): S unindexed text.
+      Make("WORDS", {{"ID", kFieldTypeInteger, 0}, {"S", kFieldTypeString, 20}}, {}, {}, 500'000,
+           [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string& text) {
+             ints = {i + 1};
+             text = "w" + std::to_string(random() % 100'000'000);
+           });
+    } else if (what == "ranged") {
+      // RANGED(ID, X indexed, V).
+      Make("RANGED", {{"ID", kFieldTypeInteger, 0}, {"X", kFieldTypeInteger, 0}, {"V", kFieldTypeInteger, 0}}, {1},
+           {2}, 1'000'000, [&](std::int32_t i, std::vector<std::int64_t>& ints, std::string&) {
+             ints = {i + 1, static_cast<std::int64_t>(random() % 1'000'000), i % 977};
+           });
+    }
   }
 
   // Prepares, executes and reads the result to its end; the rows read.
@@ -229,6 +233,7 @@ class TFixture {
   std::filesystem::path folder_;
   TDataDirectory* directory_ = nullptr;
   sqlite3* db_ = nullptr;
+  std::set<std::string> made_;
 };
 
 TFixture& Fixture() {
@@ -236,8 +241,10 @@ TFixture& Fixture() {
   return fixture;
 }
 
-void Compare(benchmark::State& state, const char* engineText, const char* sqliteText, bool live) {
+void Compare(benchmark::State& state, const char* tables, const char* engineText, const char* sqliteText,
+             bool live) {
   TFixture& f = Fixture();
+  f.Ensure(tables);
   double seconds = 0;
   std::int64_t rows = 0;
   for (auto _ : state) {
@@ -258,21 +265,21 @@ void Compare(benchmark::State& state, const char* engineText, const char* sqlite
 }
 
 void BM_JoinThroughIndex(benchmark::State& state) {
-  Compare(state, "SELECT b.ID, b.V, s.NAME FROM BIG b, SMALL s WHERE b.K = s.K",
+  Compare(state, "join", "SELECT b.ID, b.V, s.NAME FROM BIG b, SMALL s WHERE b.K = s.K",
           "SELECT b.ID, b.V, s.NAME FROM BIG b, SMALL s WHERE b.K = s.K", false);
 }
 
 void BM_GroupBy(benchmark::State& state) {
-  Compare(state, "SELECT G, SUM(V), COUNT(*), AVG(V) FROM FACTS GROUP BY G",
+  Compare(state, "group", "SELECT G, SUM(V), COUNT(*), AVG(V) FROM FACTS GROUP BY G",
           "SELECT G, SUM(V), COUNT(*), AVG(V) FROM FACTS GROUP BY G", false);
 }
 
 void BM_OrderByText(benchmark::State& state) {
-  Compare(state, "SELECT ID, S FROM WORDS ORDER BY S", "SELECT ID, S FROM WORDS ORDER BY S", false);
+  Compare(state, "words", "SELECT ID, S FROM WORDS ORDER BY S", "SELECT ID, S FROM WORDS ORDER BY S", false);
 }
 
 void BM_LiveIndexedRange(benchmark::State& state) {
-  Compare(state, "SELECT * FROM RANGED WHERE X BETWEEN 250000 AND 259999",
+  Compare(state, "ranged", "SELECT * FROM RANGED WHERE X BETWEEN 250000 AND 259999",
           "SELECT * FROM RANGED WHERE X BETWEEN 250000 AND 259999", true);
 }
 
