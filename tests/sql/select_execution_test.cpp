@@ -158,6 +158,19 @@ TEST_F(SelectTest, LiveOrBuiltAsTheQueryAllows) {
   EXPECT_EQ(testing::Joined(testing::ResultRows(again)), "4,NULL,20,300,NULL,4");
 }
 
+TEST_F(SelectTest, TablesAreTheSameByFolderAndResolvedFileName) {
+  const std::string folder = dir_.Path().string();
+  TDataQuery& q = ParseOnly("SELECT * FROM emp a, EMP b, dept c, MEMORY emp d, MEMORY Emp e, '" + folder +
+                            "/./emp.dat' f, '" + folder + "/none/emp' g");
+  auto same = [&](const char* x, const char* y) { return q.FindSourceTable(x)->SameTableAs(*q.FindSourceTable(y)); };
+  EXPECT_TRUE(same("a", "b"));
+  EXPECT_TRUE(same("a", "f"));
+  EXPECT_TRUE(same("d", "e"));
+  EXPECT_FALSE(same("a", "c"));
+  EXPECT_FALSE(same("a", "d"));
+  EXPECT_FALSE(same("a", "g"));
+}
+
 TEST_F(SelectTest, LiveResultEditsReachTheTable) {
   TDataCursor& live = Run("SELECT name, id, pay + 1 AS more FROM emp WHERE id = 2", true);
   ASSERT_TRUE(statement_->MainQuery->Live);
