@@ -6,8 +6,12 @@
 // (element_parsing.cpp), the SELECT grammar (select_parser.cpp), the source tables
 // (query_sources.cpp), column lookups and type checks (column_resolution.cpp), the
 // select list (select_list.cpp), ORDER BY, GROUP BY and HAVING binding
-// (clause_binding.cpp), column values (column_values.cpp) and the plan and execution
-// of SELECT (select_execution.cpp).
+// (clause_binding.cpp), column values (column_values.cpp), the plan and execution of
+// SELECT (select_execution.cpp), the WHERE decomposition and join order
+// (where_planning.cpp), the conditions of one execution and re-planning
+// (table_conditions.cpp), result tables and live field lists (result_table.cpp), the
+// executors of built results (built_result.cpp), the grouping callbacks (grouping.cpp)
+// and the membership filter of IN (SELECT ...) (membership_filter.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
