@@ -6,9 +6,19 @@
 #include <cstdlib>
 
 #include "classlib/core/application_exception.h"
+#include "classlib/core/class_registry.h"
+#include "classlib/core/form_reader.h"
+#include "classlib/core/string_utils.h"
 #include "classlib/core/exception.h"
 #include "classlib/core/property_table.h"
+#include "classlib/forms/button.h"
 #include "classlib/forms/controls.h"
+#include "classlib/forms/edit.h"
+#include "classlib/forms/group_box.h"
+#include "classlib/forms/image.h"
+#include "classlib/forms/label.h"
+#include "classlib/forms/list_box.h"
+#include "classlib/forms/memo.h"
 #include "classlib/forms/forms.h"
 #include "classlib/forms/hint_window.h"
 #include "classlib/forms/qt_bridge.h"
@@ -162,10 +172,20 @@ void InitApplication(int argc, char** argv) {
   SetApplicationExceptionHandler([](TObject* sender, std::exception_ptr exception) {
     if (Application) Application->ShowException(exception);
   });
+  // Form files name these classes; references "Form2.Control" find the other form.
+  RegisterClasses({&TForm::StaticClass(), &TLabel::StaticClass(), &TImage::StaticClass(), &TEdit::StaticClass(),
+                   &TMemo::StaticClass(), &TListBox::StaticClass(), &TButton::StaticClass(),
+                   &TGroupBox::StaticClass()});
+  SetFindGlobalComponent([](std::string_view name) -> TComponent* {
+    for (int i = 0; Screen && i < Screen->FormCount(); ++i)
+      if (SameText(Screen->Forms(i)->Name(), name)) return Screen->Forms(i);
+    return nullptr;
+  });
 }
 
 void DoneApplication() {
   SetApplicationExceptionHandler(nullptr);
+  SetFindGlobalComponent(nullptr);
   if (Application) {
     TApplication* application = Application;
     application->Free();

@@ -16,7 +16,7 @@ const TEnumInfo& EnumInfo(TBrushStyle) {
 
 const TClassInfo& TBrush::StaticClass() {
   static const TClassInfo info = MakeClassInfo<TBrush, TPersistent>(
-      "TBrush", {Property("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite),
+      "TBrush", {Property("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite).Idents(ColorIdents()),
                  Property("Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid)});
   return info;
 }

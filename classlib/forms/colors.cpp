@@ -2,6 +2,18 @@
 
 namespace classlib {
 
+const TIntegerIdents& ColorIdents() {
+  static const TIntegerIdents idents{
+      {"clBlack", clBlack},     {"clMaroon", clMaroon},       {"clGreen", clGreen},
+      {"clNavy", clNavy},       {"clGray", clGray},           {"clSilver", clSilver},
+      {"clRed", clRed},         {"clLime", clLime},           {"clYellow", clYellow},
+      {"clBlue", clBlue},       {"clFuchsia", clFuchsia},     {"clAqua", clAqua},
+      {"clWhite", clWhite},     {"clWindow", clWindow},       {"clWindowText", clWindowText},
+      {"clBtnFace", clBtnFace}, {"clBtnText", clBtnText},     {"clHighlight", clHighlight},
+      {"clHighlightText", clHighlightText}, {"clInfoBk", clInfoBk}, {"clInfoText", clInfoText}};
+  return idents;
+}
+
 TColor ColorToRGB(TColor color) {
   if ((static_cast<std::uint32_t>(color) & 0xFF000000u) != 0x80000000u) return color & 0xFFFFFF;
   // The classic Windows scheme, so that windows look the same on every machine.

@@ -4,6 +4,8 @@
 // them into Qt colours once, where it draws.
 #include <cstdint>
 
+#include "classlib/core/property_info.h"
+
 namespace classlib {
 
 using TColor = std::int32_t;
@@ -31,6 +33,9 @@ inline constexpr TColor clHighlight = static_cast<TColor>(0x8000000D);
 inline constexpr TColor clHighlightText = static_cast<TColor>(0x8000000E);
 inline constexpr TColor clInfoBk = static_cast<TColor>(0x80000018);
 inline constexpr TColor clInfoText = static_cast<TColor>(0x80000017);
+
+// The names form files give colours (clBtnFace, clWhite ...).
+const TIntegerIdents& ColorIdents();
 
 // The colour as $00BBGGRR: system colours are replaced by the fixed values this
 // platform uses for them.

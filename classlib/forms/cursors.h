@@ -3,6 +3,8 @@
 // positive numbers in the screen's cursor table (or replace a standard one there).
 #include <cstdint>
 
+#include "classlib/core/property_info.h"
+
 namespace classlib {
 
 using TCursor = std::int16_t;
@@ -29,6 +31,9 @@ inline constexpr TCursor crAppStart = -19;
 inline constexpr TCursor crHelp = -20;
 inline constexpr TCursor crHandPoint = -21;
 inline constexpr TCursor crSizeAll = -22;
+
+// The names form files give cursors (crHandPoint, crUpArrow ...).
+const TIntegerIdents& CursorIdents();
 
 // A loaded cursor; 0 is none.
 using HCURSOR = std::int32_t;

@@ -18,7 +18,7 @@ const TClassInfo& TEdit::StaticClass() {
   static const TClassInfo info = MakeClassInfo<TEdit, TWinControl>(
       "TEdit", {Property("BorderStyle", &TEdit::BorderStyle, &TEdit::SetBorderStyle).Default(bsSingle),
                 Property("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0),
-                Property("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default('\0'),
+                Property("PasswordChar", &TEdit::PasswordCharText, &TEdit::SetPasswordCharText).Default(""),
                 Property("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(false),
                 Property("TabStop", &TEdit::TabStop, &TEdit::SetTabStop).Default(true),
                 Property("Text", &TEdit::Text, &TEdit::SetText).Default(""),

@@ -18,6 +18,9 @@ class TEdit : public TWinControl {
   // own mark stands for it).
   char PasswordChar() const { return passwordChar_; }
   void SetPasswordChar(char passwordChar);
+  // The same as form files hold it: a text of one character, or empty.
+  std::string PasswordCharText() const { return passwordChar_ ? std::string(1, passwordChar_) : std::string(); }
+  void SetPasswordCharText(const std::string& text) { SetPasswordChar(text.empty() ? '\0' : text[0]); }
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int maxLength);
   bool ReadOnly() const { return readOnly_; }

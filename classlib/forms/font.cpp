@@ -12,7 +12,7 @@ const TEnumInfo& EnumInfo(TFontStyle) {
 const TClassInfo& TFont::StaticClass() {
   static const TClassInfo info = MakeClassInfo<TFont, TPersistent>(
       "TFont", {Property("Charset", &TFont::Charset, &TFont::SetCharset).Default(std::uint8_t{1}),
-                Property("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText),
+                Property("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText).Idents(ColorIdents()),
                 Property("Height", &TFont::Height, &TFont::SetHeight).Default(-11),
                 Property("Name", &TFont::Name, &TFont::SetName).Default("MS Sans Serif"),
                 Property("Size", &TFont::Size, &TFont::SetSize).Stored(false),

@@ -6,10 +6,10 @@
 #include <QScreen>
 
 #include "classlib/core/application_exception.h"
+#include "classlib/core/form_resources.h"
 #include "classlib/core/property_table.h"
 #include "classlib/forms/application.h"
 #include "classlib/forms/button.h"
-#include "classlib/forms/form_files.h"
 #include "classlib/forms/picture_impl.h"
 #include "classlib/forms/qt_bridge.h"
 #include "classlib/forms/screen.h"
@@ -114,8 +114,7 @@ TCustomForm::~TCustomForm() {
 
 void TCustomForm::AfterConstruction() {
   TWinControl::AfterConstruction();
-  if (!createNew_)
-    if (const std::string* text = FindFormFile(ClassName())) ReadFormFile(*this, *text);
+  if (!createNew_) ReadFormResources(*this);
   try {
     OnCreate(this);
   } catch (...) {

@@ -46,7 +46,8 @@ inline constexpr TCreateNew CreateNew{};
 
 class TCustomForm : public TWinControl {
  public:
-  // Reads the form file registered for the class (if any) in AfterConstruction.
+  // Reads the form resources registered for the class and its ancestors (if any) in
+  // AfterConstruction.
   explicit TCustomForm(TComponent* owner);
   // CreateNew: an empty form.
   TCustomForm(TComponent* owner, TCreateNew);
