@@ -13,6 +13,9 @@
 #include "classlib/core/property_table.h"
 #include "classlib/forms/button.h"
 #include "classlib/forms/controls.h"
+#include "classlib/forms/db_grid.h"
+#include "classlib/forms/db_memo.h"
+#include "classlib/forms/db_text.h"
 #include "classlib/forms/edit.h"
 #include "classlib/forms/group_box.h"
 #include "classlib/forms/image.h"
@@ -175,7 +178,8 @@ void InitApplication(int argc, char** argv) {
   // Form files name these classes; references "Form2.Control" find the other form.
   RegisterClasses({&TForm::StaticClass(), &TLabel::StaticClass(), &TImage::StaticClass(), &TEdit::StaticClass(),
                    &TMemo::StaticClass(), &TListBox::StaticClass(), &TButton::StaticClass(),
-                   &TGroupBox::StaticClass()});
+                   &TGroupBox::StaticClass(), &TDBGrid::StaticClass(), &TDBMemo::StaticClass(),
+                   &TDBText::StaticClass()});
   SetFindGlobalComponent([](std::string_view name) -> TComponent* {
     for (int i = 0; Screen && i < Screen->FormCount(); ++i)
       if (SameText(Screen->Forms(i)->Name(), name)) return Screen->Forms(i);

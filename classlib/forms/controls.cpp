@@ -11,11 +11,6 @@
 
 namespace classlib {
 
-const TEnumInfo& EnumInfo(TAlignment) {
-  static const TEnumInfo info{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
-  return info;
-}
-
 const TEnumInfo& EnumInfo(TFormBorderStyle) {
   static const TEnumInfo info{"TFormBorderStyle",
                               {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};

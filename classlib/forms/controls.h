@@ -12,6 +12,7 @@
 
 #include "classlib/core/component.h"
 #include "classlib/core/event.h"
+#include "classlib/data/data_types.h"  // TAlignment, shared with the fields
 #include "classlib/forms/canvas.h"
 #include "classlib/forms/colors.h"
 #include "classlib/forms/cursors.h"
@@ -28,9 +29,6 @@ struct TWinControlImpl;
 using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int, int>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int, int>;
 using TKeyEvent = TEvent<TObject*, std::uint16_t&, TShiftState>;
-
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-const TEnumInfo& EnumInfo(TAlignment);
 
 // A form's border; a control's border is bsNone or bsSingle of it.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
