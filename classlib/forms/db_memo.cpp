@@ -1,7 +1,6 @@
 #include "classlib/forms/db_memo.h"
 
 #include "classlib/core/property_table.h"
-#include "classlib/data/data_source.h"
 #include "classlib/data/field.h"
 
 namespace classlib {
@@ -13,25 +12,6 @@ const TClassInfo& TDBMemo::StaticClass() {
   return info;
 }
 
-TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner), link_(std::make_unique<TFieldDataLink>()) {
-  link_->OnDataChange = TNotifyEvent::Bind<&TDBMemo::DataChange>(this);
-}
-
-TDBMemo::~TDBMemo() { link_->OnDataChange = nullptr; }
-
-void TDBMemo::SetDataSource(TDataSource* source) {
-  link_->SetDataSource(source);
-  if (source) source->FreeNotification(this);
-}
-
-void TDBMemo::Notification(TComponent* component, TOperation operation) {
-  TCustomMemo::Notification(component, operation);
-  if (operation == opRemove && component == DataSource()) link_->SetDataSource(nullptr);
-}
-
-void TDBMemo::DataChange(TObject*) {
-  TField* field = link_->Field();
-  SetText(field ? field->AsString() : std::string());
-}
+void TDBMemo::DataChange() { SetText(Field() ? Field()->AsString() : std::string()); }
 
 }  // namespace classlib

@@ -1,34 +1,19 @@
 #pragma once
 // A label that shows a field of the current record (its display text).
-#include <memory>
-
-#include "classlib/forms/field_data_link.h"
+#include "classlib/forms/data_control.h"
 #include "classlib/forms/label.h"
 
 namespace classlib {
 
-class TDataSource;
-
-class TDBText : public TLabel {
+class TDBText : public TFieldDataControl<TLabel> {
  public:
   explicit TDBText(TComponent* owner);
-  ~TDBText() override;
 
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
 
-  TDataSource* DataSource() const { return link_->DataSource(); }
-  void SetDataSource(TDataSource* source);
-  std::string DataField() const { return link_->FieldName(); }
-  void SetDataField(const std::string& name) { link_->SetFieldName(name); }
-  TField* Field() const { return link_->Field(); }
-
-  void Notification(TComponent* component, TOperation operation) override;
-
- private:
-  void DataChange(TObject* sender);
-
-  std::unique_ptr<TFieldDataLink> link_;
+ protected:
+  void DataChange() override;
 };
 
 }  // namespace classlib
