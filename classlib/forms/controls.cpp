@@ -74,6 +74,7 @@ void TControl::SetParent(TWinControl* parent) {
     parent_->InsertControl(this);
     ParentFontChanged();
     ParentColorChanged();
+    Invalidate();  // a drawn control appears on its new window
   }
 }
 
