@@ -4,8 +4,10 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Packages for building and testing everything below the user interface.
-BASE_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libsqlite3-dev)
+# Packages for building and testing everything: the engine's, and for the forms layer
+# Qt 6 Widgets, the DejaVu fonts its tests draw with and the shell's open (xdg-open).
+BASE_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libsqlite3-dev
+               qt6-base-dev fonts-dejavu-core xdg-utils)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null 2>&1; then sudo "$@"; else
