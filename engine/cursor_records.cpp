@@ -235,35 +235,36 @@ bool TDataCursor::CheckFieldLimit(std::string_view text, bool isMaximum, const T
 // Reading records
 
 TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
-  TCursorReadScope read(*this);
-  // The ends of the view come first, so that no lock is taken where there is no record.
-  TEngineErrorCode end = kErrNone;
-  if (bof_ && eof_) {
-    end = kErrNoCurrentRecord;
-  } else if (bof_) {
-    end = kErrBOF;
-  } else if (eof_) {
-    end = kErrEOF;
-  }
-  if (end != kErrNone) {
-    if (image) BlankRecord(image);
-    return end;
-  }
-  if (lock) {
-    const std::int32_t locked = exclusive_ ? 0 : GetCurrentRecordNo();
-    LockRecord(0);
-    if (!exclusive_) {
-      // The record as it stands now, against the copy the caller started from.
-      RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
-      if (image && (GetCurrentRecordNo() != locked || std::memcmp(CurrentImage(), image, recordSize_) != 0)) {
-        UnlockRecord(locked);
-        Fail(kErrRecordChanged);
+  return ReadingTable(*this, [&] {
+    // The ends of the view come first, so that no lock is taken where there is no record.
+    TEngineErrorCode end = kErrNone;
+    if (bof_ && eof_) {
+      end = kErrNoCurrentRecord;
+    } else if (bof_) {
+      end = kErrBOF;
+    } else if (eof_) {
+      end = kErrEOF;
+    }
+    if (end != kErrNone) {
+      if (image) BlankRecord(image);
+      return end;
+    }
+    if (lock) {
+      const std::int32_t locked = exclusive_ ? 0 : GetCurrentRecordNo();
+      LockRecord(0);
+      if (!exclusive_) {
+        // The record as it stands now, against the copy the caller started from.
+        RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
+        if (image && (GetCurrentRecordNo() != locked || std::memcmp(CurrentImage(), image, recordSize_) != 0)) {
+          UnlockRecord(locked);
+          Fail(kErrRecordChanged);
+        }
       }
     }
-  }
-  RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
-  if (image) std::memcpy(image, CurrentImage(), recordSize_);
-  return kErrNone;
+    RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
+    if (image) std::memcpy(image, CurrentImage(), recordSize_);
+    return kErrNone;
+  });
 }
 
 namespace {
@@ -294,21 +295,20 @@ TEngineErrorCode StepAndRead(TDataCursor& c, bool forward, std::uint8_t* image) 
 }  // namespace
 
 TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
-  TCursorReadScope read(*this);
-  return StepAndRead(*this, true, image);
+  return ReadingTable(*this, [&] { return StepAndRead(*this, true, image); });
 }
 
 TEngineErrorCode TDataCursor::GetPriorRecord(std::uint8_t* image) {
-  TCursorReadScope read(*this);
-  return StepAndRead(*this, false, image);
+  return ReadingTable(*this, [&] { return StepAndRead(*this, false, image); });
 }
 
 TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
-  {
-    TCursorReadScope read(*this);
-    if (bof_ && eof_) return kErrNoCurrentRecord;
+  const bool none = ReadingTable(*this, [&] {
+    if (bof_ && eof_) return true;
     RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
-  }
+    return false;
+  });
+  if (none) return kErrNoCurrentRecord;
   BlankRecord(image);
   std::uint8_t* source = CurrentImage();
   std::uint8_t value[kFieldValueSize + 1];
