@@ -53,9 +53,16 @@ class TFolder {
   std::filesystem::path path_;
 };
 
+// The two fixtures below each hold the engine; it stops when the last of them is
+// destroyed at exit, not while the other still has its cursor open.
 struct TEngine {
-  TEngine() { StartEngine(); }
-  ~TEngine() { StopEngine(); }
+  static inline std::int32_t holders = 0;
+  TEngine() {
+    if (holders++ == 0) StartEngine();
+  }
+  ~TEngine() {
+    if (--holders == 0) StopEngine();
+  }
 };
 
 // A table definition held with its descriptors.
