@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cursor_index_scope.h"
 #include "engine/cursor_read_scope.h"
 #include "engine/cursor_start_over.h"
 #include "engine/data_directory.h"
@@ -356,12 +357,7 @@ bool TDataCursor::SelectIndexForColumn(std::int16_t fieldNumber, bool caseInsens
 
 std::uint8_t TDataCursor::OptimizeLevel(TExpOperator parent, TExpToken* node, bool testWanted) {
   if (!node || (queryResult_ && !querySource_)) return 0;
-  const TIndexSnapshot saved = SaveIndex();
-  struct TRestore {
-    TDataCursor& cursor;
-    const TIndexSnapshot& saved;
-    ~TRestore() { cursor.RestoreIndex(saved); }
-  } restore{*this, saved};
+  TCursorIndexScope restore(*this);
 
   // A node the index answers wholly, unless the test finds it selects nine tenths of
   // the records or more below the top.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cursor_index_scope.h"
 #include "engine/cursor_read_scope.h"
 #include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
@@ -287,21 +288,6 @@ class TCursorWalk {
   TPage* page_ = nullptr;
   std::int32_t depth_ = 0;
 };
-
-namespace {
-
-// The current index's descriptors as the navigation needs them, restored at the end of
-// a scope that works on another index for a moment.
-struct TIndexState {
-  std::uint8_t Number;
-  std::string Name;
-  std::uint16_t KeyLength;
-  std::uint8_t FieldCount, Compression, Descending, Unique, CaseInsensitive;
-  bool UseView;
-  TKeyLayout Layout;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------
 // Entries, visibility and key fills
@@ -1073,24 +1059,7 @@ bool TDataCursor::RenewRangeAndActiveBitmaps() {
   }
   // The deleted slots are one key range of the index of record slots.
   activeBitmap_->SetRecordCount(count);
-  TIndexState saved{indexNumber_, indexName_, keyLength_, keyFieldCount_, compression_, descending_,
-                    unique_, caseInsensitive_, useView_, keyLayout_};
-  struct TRestore {
-    TDataCursor& c;
-    TIndexState& s;
-    ~TRestore() {
-      c.indexNumber_ = s.Number;
-      c.indexName_ = s.Name;
-      c.keyLength_ = s.KeyLength;
-      c.keyFieldCount_ = s.FieldCount;
-      c.compression_ = s.Compression;
-      c.descending_ = s.Descending;
-      c.unique_ = s.Unique;
-      c.caseInsensitive_ = s.CaseInsensitive;
-      c.useView_ = s.UseView;
-      c.keyLayout_ = s.Layout;
-    }
-  } restore{*this, saved};
+  TCursorIndexScope restore(*this);
   SetIndex(kSysDeletedIndex);
   std::uint8_t low[kMaxKeySize] = {kRecordDeleted, 0, 0, 0, 0};
   std::uint8_t high[kMaxKeySize] = {kRecordDeleted, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -267,39 +267,35 @@ TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
   });
 }
 
-namespace {
-
 // Moves the cursor one record on (or back), from before the start onto the first record
 // (from after the end onto the last), and gives the record it then stands on.
-TEngineErrorCode StepAndRead(TDataCursor& c, bool forward, std::uint8_t* image) {
-  const auto atEnd = [&] { return forward ? c.IsEOF() : c.IsBOF(); };
+TEngineErrorCode TDataCursor::StepAndRead(bool forward, std::uint8_t* image) {
+  const auto atEnd = [&] { return forward ? eof_ : bof_; };
   RunStartingOver([&] {
-    if (forward ? c.IsBOF() : c.IsEOF()) {
+    if (forward ? bof_ : eof_) {
       if (forward)
-        c.GoFirst();
+        GoFirst();
       else
-        c.GoLast();
+        GoLast();
     } else {
-      c.Skip(forward ? 1 : -1);
+      Skip(forward ? 1 : -1);
     }
-    if (!atEnd()) c.ReadCurrentRecord(forward ? kReadForward : kReadBackward);
+    if (!atEnd()) ReadCurrentRecord(forward ? kReadForward : kReadBackward);
   });
   if (atEnd()) {
-    if (image) c.BlankRecord(image);
+    if (image) BlankRecord(image);
     return forward ? kErrEOF : kErrBOF;
   }
-  if (image) std::memcpy(image, c.CurrentImage(), c.GetRecordSize());
+  if (image) std::memcpy(image, CurrentImage(), recordSize_);
   return kErrNone;
 }
 
-}  // namespace
-
 TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
-  return ReadingTable(*this, [&] { return StepAndRead(*this, true, image); });
+  return ReadingTable(*this, [&] { return StepAndRead(true, image); });
 }
 
 TEngineErrorCode TDataCursor::GetPriorRecord(std::uint8_t* image) {
-  return ReadingTable(*this, [&] { return StepAndRead(*this, false, image); });
+  return ReadingTable(*this, [&] { return StepAndRead(false, image); });
 }
 
 TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
@@ -358,24 +354,24 @@ void TakeBackChanges(TDataCursor& cursor, TRecordUndo& undo, const TSystemList& 
   }
 }
 
+}  // namespace
+
 // The end of a change that is in the table: back on the index the cursor had, the view
 // and the position follow it (place), then the record lock (with unlock) and the modify
 // are given back; a failure of placing the cursor is reported after that.
 template <class Place>
-void FinishChange(TDataCursor& cursor, std::uint8_t index, std::int32_t n, bool unlock, Place&& place) {
+void TDataCursor::FinishChange(std::uint8_t index, std::int32_t n, bool unlock, Place&& place) {
   std::exception_ptr failure;
   try {
-    UseIndex(cursor, index);
+    UseIndex(*this, index);
     place();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (unlock) Unwinding([&] { cursor.UnlockRecord(n); });
-  Unwinding([&] { cursor.EndModify(); });
+  if (unlock) Unwinding([&] { UnlockRecord(n); });
+  Unwinding([&] { EndModify(); });
   if (failure) std::rethrow_exception(failure);
 }
-
-}  // namespace
 
 void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   if (readOnly_) Fail(kErrAccessDenied);
@@ -474,7 +470,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   }
 
   // The record is in; what follows only places the cursor.
-  FinishChange(*this, remembered, n, true, [&] {
+  FinishChange(remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) {
@@ -574,7 +570,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
     throw;
   }
 
-  FinishChange(*this, remembered, n, unlock, [&] {
+  FinishChange(remembered, n, unlock, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) Resync();
@@ -668,7 +664,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
     throw;
   }
 
-  FinishChange(*this, remembered, n, true, [&] {
+  FinishChange(remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordDelete(n);
     if (reposition) Resync();
