@@ -295,7 +295,8 @@ void TDataCursor::FilterColumnValue(void* owner, void* record, TExpToken* node) 
       TDataCursor& cursor;
       std::uint16_t field;
       std::uint8_t* image;
-      ~TFree() { cursor.FreeBlob(field, image, 1, true); }
+      // Its code is not checked: the value was read, or its failure is the one reported.
+      ~TFree() { static_cast<void>(cursor.FreeBlob(field, image, 1, true)); }
     } free{cursor, field, image};
     std::int32_t size = 0;
     check(cursor.GetBlobSize(field, image, true, size));

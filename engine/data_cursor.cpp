@@ -543,7 +543,8 @@ void TDataCursor::CalcColumnValue(void* owner, void* record, TExpToken* node) {
         TDataCursor* c;
         std::uint16_t field;
         std::uint8_t* image;
-        ~TFree() { c->FreeBlob(field, image, 1, true); }
+        // Its code is not checked: the value was read, or its failure is the one reported.
+        ~TFree() { static_cast<void>(c->FreeBlob(field, image, 1, true)); }
       } freeBlob{cursor, field, image};
       std::int32_t length = 0;
       code = cursor->GetBlobSize(field, image, true, length);
