@@ -83,19 +83,44 @@ const TCodePageTable& CodePageTable(std::uint16_t codePage) {
   return slot.Table;
 }
 
-std::string EncodeText(std::uint16_t codePage, std::string_view utf8) {
+namespace {
+
+// Walks the UTF-8 text character by character; onMissing (character, byte offset)
+// decides what a character the code page lacks becomes: a byte, or -1 to stop.
+template <class OnMissing>
+bool Encode(std::uint16_t codePage, std::string_view utf8, std::string& out, OnMissing onMissing) {
   const TCodePageTable& table = CodePageTable(codePage);
-  std::string out;
+  out.clear();
   out.reserve(utf8.size());
   const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
   int32_t length = static_cast<int32_t>(utf8.size());
   for (int32_t i = 0; i < length;) {
+    int32_t start = i;
     UChar32 c;
     U8_NEXT(s, i, length, c);
     int byte = c < 0 ? -1 : table.FromUnicode(static_cast<char32_t>(c));
-    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+    if (byte < 0) byte = onMissing(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), static_cast<std::size_t>(start));
+    if (byte < 0) return false;
+    out.push_back(static_cast<char>(byte));
   }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeText(std::uint16_t codePage, std::string_view utf8) {
+  std::string out;
+  Encode(codePage, utf8, out, [](char32_t, std::size_t) { return int{'?'}; });
   return out;
+}
+
+bool TryEncodeText(std::uint16_t codePage, std::string_view utf8, std::string& bytes, char32_t& failed,
+                   std::size_t& failedAt) {
+  return Encode(codePage, utf8, bytes, [&](char32_t c, std::size_t at) {
+    failed = c;
+    failedAt = at;
+    return -1;
+  });
 }
 
 std::u16string DecodeTextUtf16(std::uint16_t codePage, std::string_view bytes) {

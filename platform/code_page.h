@@ -32,6 +32,11 @@ int CodePageIndex(std::uint16_t codePage);
 
 // UTF-8 text to code-page bytes; characters the code page lacks become '?'.
 std::string EncodeText(std::uint16_t codePage, std::string_view utf8);
+// UTF-8 text to code-page bytes, refusing what cannot be converted: false, with the
+// first character the code page lacks (U+FFFD for bytes that are not UTF-8) and the
+// byte offset where it starts.
+bool TryEncodeText(std::uint16_t codePage, std::string_view utf8, std::string& bytes, char32_t& failed,
+                   std::size_t& failedAt);
 // Code-page bytes to UTF-8.
 std::string DecodeText(std::uint16_t codePage, std::string_view bytes);
 // Code-page bytes to UTF-16.

@@ -16,32 +16,33 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
   return false;
 }
 
-const TPropertyInfo* TClassInfo::FindProperty(std::string_view name) const {
-  for (const TClassInfo* c = this; c; c = c->Parent)
-    for (const TPropertyInfo& p : c->Properties)
-      if (SameText(p.Name, name)) return &p;
+namespace {
+
+// The first entry of a table that passes the test, the class's own before its parents'.
+template <class T, class Test>
+const T* FindInTables(const TClassInfo* info, std::vector<T> TClassInfo::*table, Test test) {
+  for (const TClassInfo* c = info; c; c = c->Parent)
+    for (const T& entry : c->*table)
+      if (test(entry)) return &entry;
   return nullptr;
+}
+
+}  // namespace
+
+const TPropertyInfo* TClassInfo::FindProperty(std::string_view name) const {
+  return FindInTables(this, &TClassInfo::Properties, [&](const TPropertyInfo& p) { return SameText(p.Name, name); });
 }
 
 const TFieldInfo* TClassInfo::FindField(std::string_view name) const {
-  for (const TClassInfo* c = this; c; c = c->Parent)
-    for (const TFieldInfo& f : c->Fields)
-      if (SameText(f.Name, name)) return &f;
-  return nullptr;
+  return FindInTables(this, &TClassInfo::Fields, [&](const TFieldInfo& f) { return SameText(f.Name, name); });
 }
 
 const TMethodInfo* TClassInfo::FindMethod(std::string_view name) const {
-  for (const TClassInfo* c = this; c; c = c->Parent)
-    for (const TMethodInfo& m : c->Methods)
-      if (SameText(m.Name, name)) return &m;
-  return nullptr;
+  return FindInTables(this, &TClassInfo::Methods, [&](const TMethodInfo& m) { return SameText(m.Name, name); });
 }
 
 const TMethodInfo* TClassInfo::FindMethodByCode(void (*code)()) const {
-  for (const TClassInfo* c = this; c; c = c->Parent)
-    for (const TMethodInfo& m : c->Methods)
-      if (m.Code == code) return &m;
-  return nullptr;
+  return FindInTables(this, &TClassInfo::Methods, [&](const TMethodInfo& m) { return m.Code == code; });
 }
 
 std::vector<const TPropertyInfo*> TClassInfo::AllProperties() const {

@@ -88,8 +88,16 @@ void TComponent::SetName(const std::string& name) {
   else
     ValidateRename(nullptr, name_, name);
   SetReference(false);
+  std::string previous = name_;
   ChangeName(name);
-  SetReference(true);
+  try {
+    SetReference(true);
+  } catch (...) {
+    // A published field of another class refuses the component: keep the old name.
+    ChangeName(previous);
+    SetReference(true);
+    throw;
+  }
 }
 
 void TComponent::ValidateRename(TComponent* component, const std::string& currentName, const std::string& newName) {
@@ -108,7 +116,6 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 
 void TComponent::InsertComponent(TComponent* component) {
   if (!component || component->owner_ == this) return;
-  ValidateRename(component, std::string(), component->name_);
   // Checked against the new owner before leaving the old one, so a refusal changes nothing.
   if (!component->name_.empty() && FindComponent(component->name_))
     throw EComponentError("A component named " + component->name_ + " already exists");

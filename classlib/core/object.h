@@ -3,6 +3,13 @@
 // steps that C++ constructors and destructors cannot take themselves. Objects of the
 // class library are made with Create<T>(...), which runs AfterConstruction once the
 // object is whole, and freed with Free(), which runs BeforeDestruction while it still is.
+//
+// Every class with a name of its own (one that form files create, or that has
+// published properties) declares
+//   static const TClassInfo& StaticClass();
+//   const TClassInfo& ClassType() const override { return StaticClass(); }
+// and defines StaticClass with MakeClassInfo (below) and the builders of
+// property_table.h.
 #include <memory>
 #include <string>
 #include <type_traits>

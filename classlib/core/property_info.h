@@ -39,6 +39,13 @@ struct TEnumInfo {
   int IndexOf(std::string_view name) const;
 };
 
+// Names of integer values, such as colour constants: {"clWhite", 0xFFFFFF}.
+struct TIntegerIdent {
+  std::string Name;
+  std::int64_t Value;
+};
+using TIntegerIdents = std::vector<TIntegerIdent>;
+
 // A property's value as the tables pass it: integers, booleans, enumeration ordinals
 // and set bits as int64; floats; texts; objects and component references; methods.
 using TPropertyValue = std::variant<std::monostate, std::int64_t, double, std::string, TPersistent*, TMethod>;
@@ -50,6 +57,7 @@ struct TPropertyInfo {
   std::int64_t Min = 0;             // Integer: the range of the C++ type
   std::int64_t Max = 0;
   const std::type_info* Signature = nullptr;  // Event: the TEvent type
+  const TIntegerIdents* IntegerIdents = nullptr;  // Integer: names for some values
 
   std::function<TPropertyValue(const TPersistent&)> Get;
   // Empty for an owned object, which is read in place; raises for a value the

@@ -19,7 +19,14 @@
 // EnumInfo(E)` beside it, found by argument-dependent lookup), TSet<E>, a pointer to a
 // TComponent class (a reference), a pointer or unique_ptr to another TPersistent class
 // (an owned object), and TEvent<...> (an event). Accessors are a data member, a getter
-// and a setter, or a data member read directly with a setter.
+// and a setter, or a data member read directly with a setter. After an entry:
+// .Default(v) gives the stored default (none: always written), .Stored(&C::Test) or
+// .Stored(false) the stored test, .Idents(names) names for integer values.
+//
+// A form class adds its component fields and handler methods:
+//   MakeClassInfo<TForm1, TForm>("TForm1", {},
+//       {PublishedField("Button1", &TForm1::Button1)},
+//       {PublishedMethod<&TForm1::Button1Click>("Button1Click")});
 #include <limits>
 #include <memory>
 #include <string>
@@ -146,10 +153,13 @@ V FromValue(const TPropertyValue& value) {
     const auto* method = std::get_if<TMethod>(&value);
     if (!method || !V::FromMethod(*method, event)) RaiseInvalidCast();
     return event;
-  } else if constexpr (kIsComponent<V>) {
+  } else if constexpr ((kIsComponent<V> || kIsObject<V>) && std::is_pointer_v<V>) {
+    // A setter of an owned object takes a copy of the object given.
     const auto* object = std::get_if<TPersistent*>(&value);
     if (!object) RaiseInvalidCast();
     return As<typename TPointee<V>::Type>(*object);
+  } else {
+    static_assert(sizeof(V) == 0, "this type cannot be set through a property table");
   }
 }
 
@@ -178,6 +188,12 @@ struct TPropertyBuilder : TPropertyInfo {
   // Never stored: read from form files but not written.
   TPropertyBuilder& Stored(bool stored) {
     StoredTest = [stored](const TPersistent&) { return stored; };
+    return *this;
+  }
+  // Names for integer values (colours, cursors): read and written instead of the
+  // number where one fits.
+  TPropertyBuilder& Idents(const TIntegerIdents& idents) {
+    IntegerIdents = &idents;
     return *this;
   }
 };

@@ -29,7 +29,7 @@ class TStream : public TObject {
   // EWriteError "Stream write error" when fewer bytes are written.
   void WriteBuffer(const void* buffer, std::int64_t count);
   // Copies count bytes from source's position, or with a count of 0 the whole source
-  // from its beginning; gives the bytes copied.
+  // from its beginning; gives the bytes copied (none for a negative count).
   std::int64_t CopyFrom(TStream& source, std::int64_t count);
 
  protected:

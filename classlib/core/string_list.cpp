@@ -88,6 +88,11 @@ void TStringList::Exchange(int index1, int index2) {
   Changed();
 }
 
+void TStringList::Move(int currentIndex, int newIndex) {
+  if (sorted_) RaiseSortedListError();
+  TStrings::Move(currentIndex, newIndex);
+}
+
 int TStringList::IndexOf(std::string_view text) const {
   if (!sorted_) return TStrings::IndexOf(text);
   int index = 0;

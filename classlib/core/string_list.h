@@ -34,13 +34,15 @@ class TStringList : public TStrings {
   int Add(const std::string& text) override;
   int AddObject(const std::string& text, TObject* object) override;
   void Exchange(int index1, int index2) override;
+  // Refused in a sorted list before anything moves.
+  void Move(int currentIndex, int newIndex) override;
   int IndexOf(std::string_view text) const override;
 
   // In a sorted list: whether text is there, and the index of its first occurrence or
   // of the place where it would go.
   bool Find(std::string_view text, int& index) const;
   virtual void Sort();
-  // Sorts with compare (list, index1, index2); the list is then not marked sorted.
+  // Sorts with compare (list, index1, index2); Sorted stays as it is.
   void CustomSort(const std::function<int(const TStringList&, int, int)>& compare);
 
   bool Sorted() const { return sorted_; }

@@ -203,6 +203,8 @@ TEST_F(ComponentTest, PublishedFieldsFollowTheirComponents) {
   // A component of another class than the field's is refused.
   auto* plain = Create<TComponent>(form.get());
   EXPECT_THROW(plain->SetName("Panel1"), EInvalidCast);
+  EXPECT_EQ(plain->Name(), "");
+  EXPECT_EQ(form->Panel1, nullptr);
 }
 
 TEST_F(ComponentTest, DesigningPassesToOwnedComponents) {

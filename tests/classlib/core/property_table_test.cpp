@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/core/convert_error.h"
 #include "classlib/core/errors.h"
 #include "classlib/core/property_table.h"
 #include "test_components.h"
@@ -36,9 +37,9 @@ TEST(ClassInfoTest, SubclassesExtendTheirParentsTables) {
   EXPECT_TRUE(derived.InheritsFrom(TComponent::StaticClass()));
   EXPECT_FALSE(TComponent::StaticClass().InheritsFrom(derived));
   std::vector<std::string> names = Names(derived.AllProperties());
-  std::vector<std::string> expected{"Name",    "Tag",     "Active", "Count",      "Level",    "Ratio",
+  std::vector<std::string> expected{"Name",    "Tag",     "Active", "Count",   "Color",   "Level",    "Ratio",
                                     "Caption", "Kind",    "Options", "AutoName",  "SessionName", "Font",
-                                    "Lines",   "Link",    "OnClick", "OnFilter",  "Extra"};
+                                    "Lines",   "Link",    "OnClick", "OnFilter",  "Columns", "Extra"};
   EXPECT_EQ(names, expected);
   // The subclass's Count replaces the parent's in its place.
   const TPropertyInfo* count = derived.FindProperty("count");
@@ -89,7 +90,12 @@ TEST(ClassInfoTest, ValuesGoThroughTheTable) {
   EXPECT_EQ(c->Link(), other);
   EXPECT_EQ(info.FindProperty("Link")->Get(*c), TPropertyValue(static_cast<TPersistent*>(other)));
   EXPECT_EQ(info.FindProperty("Font")->Get(*c), TPropertyValue(static_cast<TPersistent*>(c->Font())));
-  EXPECT_FALSE(info.FindProperty("Font")->Set);
+  // An owned object's setter copies the object given.
+  TTestFont font;
+  font.Name = "Courier";
+  info.FindProperty("Font")->Set(*c, static_cast<TPersistent*>(&font));
+  EXPECT_EQ(c->Font()->Name, "Courier");
+  EXPECT_NE(c->Font(), &font);
   // A component of the wrong class is refused.
   EXPECT_THROW(info.FindProperty("Link")->Set(*c, static_cast<TPersistent*>(owner.get())), EInvalidCast);
 }
@@ -142,6 +148,23 @@ TEST(EventTest, BoundEventsCallCompareAndConvert) {
   bool ok = true;
   accept(form.get(), ok);
   EXPECT_FALSE(ok);
+}
+
+TEST(PersistentTest, AssignBetweenUnrelatedClassesNamesBoth) {
+  TTestFont font;
+  TStringList list;
+  try {
+    font.Assign(&list);
+    ADD_FAILURE();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a TStringList to a TTestFont");
+  }
+  try {
+    list.Assign(nullptr);
+    ADD_FAILURE();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a nil to a TStringList");
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(MemoryStreamTest, CopyFromTakesAWholeStreamOrAPart) {
   EXPECT_EQ(dest.CopyFrom(source, 3), 3);
   EXPECT_EQ(std::string(dest.Memory(), 9), "abcdefcde");
   EXPECT_THROW(dest.CopyFrom(source, 5), EReadError);
+  EXPECT_EQ(dest.CopyFrom(source, -1), 0);
 }
 
 TEST(FileStreamTest, CreatesOpensAndKeepsSixtyFourBitPositions) {

@@ -77,6 +77,8 @@ TEST(StringListTest, SortedListsRefuseInsertAndFindByOrder) {
     EXPECT_EQ(e.Message(), "Operation not allowed on sorted list");
   }
   EXPECT_THROW(list.Put(0, "x"), EStringListError);
+  EXPECT_THROW(list.Move(0, 2), EStringListError);
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"Apple", "fig", "pear"}));  // nothing lost
   list.SetCaseSensitive(true);
   EXPECT_EQ(list.IndexOf("PEAR"), -1);
 }

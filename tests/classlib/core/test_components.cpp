@@ -1,5 +1,7 @@
 #include "test_components.h"
 
+#include "classlib/core/class_registry.h"
+
 namespace classlib::testing {
 
 const TEnumInfo& EnumInfo(TTestKind) {
@@ -9,6 +11,11 @@ const TEnumInfo& EnumInfo(TTestKind) {
 const TEnumInfo& EnumInfo(TTestOption) {
   static const TEnumInfo info{"TTestOption", {"toAlpha", "toBeta", "toGamma"}};
   return info;
+}
+
+const TIntegerIdents& ColorIdents() {
+  static const TIntegerIdents idents{{"clBlack", 0}, {"clWhite", 0xFFFFFF}, {"clRed", 0x0000FF}};
+  return idents;
 }
 
 std::vector<std::string>& TestLog() {
@@ -34,8 +41,28 @@ void TTestFont::Assign(const TPersistent* source) {
   TPersistent::Assign(source);
 }
 
+const TClassInfo& TTestItem::StaticClass() {
+  static const TClassInfo info = MakeClassInfo<TTestItem, TCollectionItem>(
+      "TTestItem", {Property("Caption", &TTestItem::Caption).Default(""), Property("Width", &TTestItem::Width).Default(64)});
+  return info;
+}
+
+void TTestItem::Assign(const TPersistent* source) {
+  if (const auto* item = dynamic_cast<const TTestItem*>(source)) {
+    Caption = item->Caption;
+    Width = item->Width;
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
 TTestComponent::TTestComponent(TComponent* owner)
-    : TComponent(owner), font_(std::make_unique<TTestFont>()), lines_(std::make_unique<TStringList>()) {}
+    : TComponent(owner),
+      font_(std::make_unique<TTestFont>()),
+      lines_(std::make_unique<TStringList>()),
+      columns_(std::make_unique<TOwnedCollection>(this, TTestItem::StaticClass())) {
+  lines_->OnChange = TNotifyEvent::Bind<&TTestComponent::LinesChanged>(this);
+}
 
 TTestComponent::~TTestComponent() { TestLog().push_back("Destroy " + Name()); }
 
@@ -44,18 +71,20 @@ const TClassInfo& TTestComponent::StaticClass() {
   static const TClassInfo info = MakeClassInfo<C, TComponent>(
       "TTestComponent", {Property("Active", &C::Active, &C::SetActive).Default(false),
                          Property("Count", &C::Count).Default(0),
+                         Property("Color", &C::Color).Default(0xFFFFFF).Idents(ColorIdents()),
                          Property("Level", &C::Level),
                          Property("Ratio", &C::Ratio).Default(0.0),
                          Property("Caption", &C::Caption).Default(""),
                          Property("Kind", &C::Kind).Default(tkNone),
                          Property("Options", &C::Options).Default(TTestOptions{toAlpha}),
                          Property("AutoName", &C::AutoName).Default(false),
-                         Property("SessionName", &C::SessionName).Stored(&C::SessionNameStored),
-                         Property("Font", &C::Font),
+                         Property("SessionName", &C::SessionName).Default("").Stored(&C::SessionNameStored),
+                         Property("Font", &C::Font, &C::SetFont),
                          Property("Lines", &C::Lines),
                          Property("Link", &C::Link, &C::SetLink),
                          Property("OnClick", &C::OnClick),
-                         Property("OnFilter", &C::OnFilter)});
+                         Property("OnFilter", &C::OnFilter),
+                         Property("Columns", &C::Columns)});
   return info;
 }
 
@@ -64,7 +93,10 @@ void TTestComponent::SetActive(bool active) {
     ActiveWhileLoading = active;
     return;
   }
-  if (active && !active_) ++Activations;
+  if (active && !active_) {
+    ++Activations;
+    CaptionAtActivation = Caption;
+  }
   active_ = active;
 }
 
@@ -76,6 +108,7 @@ void TTestComponent::SetLink(TTestComponent* link) {
 void TTestComponent::Loaded() {
   TComponent::Loaded();
   TestLog().push_back("Loaded " + Name());
+  LinkAtLoaded = link_;
   if (ActiveWhileLoading) SetActive(true);
 }
 
@@ -114,6 +147,10 @@ const TClassInfo& TTestForm::StaticClass() {
 void TTestForm::Loaded() {
   TComponent::Loaded();
   TestLog().push_back("Loaded " + Name());
+}
+
+void RegisterTestClasses() {
+  RegisterClasses({&TTestComponent::StaticClass(), &TTestForm::StaticClass()});
 }
 
 }  // namespace classlib::testing

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/core/collection.h"
 #include "classlib/core/component.h"
 #include "classlib/core/event.h"
 #include "classlib/core/filer.h"
@@ -22,6 +23,9 @@ const TEnumInfo& EnumInfo(TTestKind);
 enum TTestOption { toAlpha, toBeta, toGamma };
 using TTestOptions = TSet<TTestOption>;
 
+// Names for some colours.
+const TIntegerIdents& ColorIdents();
+
 // What happened, in order, across all test components ("Loaded Button1", ...).
 std::vector<std::string>& TestLog();
 
@@ -37,6 +41,18 @@ class TTestFont : public TPersistent {
   bool Bold = false;
 };
 
+// An item of the test component's Columns collection.
+class TTestItem : public TCollectionItem {
+ public:
+  using TCollectionItem::TCollectionItem;
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+  void Assign(const TPersistent* source) override;
+
+  std::string Caption;
+  std::int32_t Width = 64;
+};
+
 class TTestComponent : public TComponent {
  public:
   explicit TTestComponent(TComponent* owner);
@@ -50,11 +66,15 @@ class TTestComponent : public TComponent {
   TTestComponent* Link() const { return link_; }
   void SetLink(TTestComponent* link);
   TTestFont* Font() const { return font_.get(); }
+  // Copies the font given (a setter of an owned object).
+  void SetFont(TTestFont* font) { font_->Assign(font); }
   TStringList* Lines() const { return lines_.get(); }
+  TOwnedCollection* Columns() const { return columns_.get(); }
   // A binary property of the class's own, stored while it holds bytes.
   std::string Data;
 
   std::int32_t Count = 0;
+  std::int32_t Color = 0xFFFFFF;  // with names for some values
   std::uint8_t Level = 15;
   double Ratio = 0;
   std::string Caption;
@@ -68,11 +88,22 @@ class TTestComponent : public TComponent {
 
   bool ActiveWhileLoading = false;
   int Activations = 0;
+  std::string CaptionAtActivation;
+  // Change notifications of Lines, and how many came while loading (as a query's SQL).
+  void LinesChanged(TObject*) {
+    ++LineChanges;
+    if (ComponentState().Contains(csLoading)) ++LineChangesWhileLoading;
+  }
+  int LineChanges = 0;
+  int LineChangesWhileLoading = 0;
+  // The reference as Loaded found it (references are resolved before any Loaded).
+  TTestComponent* LinkAtLoaded = nullptr;
 
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void DefineProperties(TFiler& filer) override;
-  void SetParentComponent(TComponent* parent) override { parent_ = parent; }
+  // Test components nest in one another like controls; the root is no parent.
+  void SetParentComponent(TComponent* parent) override { parent_ = dynamic_cast<TTestComponent*>(parent); }
   TComponent* GetParentComponent() const override { return parent_; }
   bool HasParent() const override { return parent_ != nullptr; }
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
@@ -85,6 +116,7 @@ class TTestComponent : public TComponent {
   TComponent* parent_ = nullptr;
   std::unique_ptr<TTestFont> font_;
   std::unique_ptr<TStringList> lines_;
+  std::unique_ptr<TOwnedCollection> columns_;
 };
 
 // A form: published fields for two components and handler methods.
@@ -103,5 +135,8 @@ class TTestForm : public TComponent {
   int Clicks = 0;
   TObject* LastSender = nullptr;
 };
+
+// Registers the test classes with the class registry (again is harmless).
+void RegisterTestClasses();
 
 }  // namespace classlib::testing
