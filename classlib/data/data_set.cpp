@@ -254,8 +254,11 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
   switch (event) {
     case deFieldChange:
       changedField = reinterpret_cast<TField*>(info);
-      if (changedField->FieldKind() == fkData || changedField->FieldKind() == fkInternalCalc) modified_ = true;
-      UpdateCalcFields();
+      // A data field's change recalculates; a calculated field's own does not.
+      if (changedField->FieldKind() == fkData || changedField->FieldKind() == fkInternalCalc) {
+        modified_ = true;
+        UpdateCalcFields();
+      }
       break;
     case dePropertyChange:
       fieldDefs_.SetUpdated(false);
