@@ -42,6 +42,14 @@ TEST_F(DatabaseTest, AcquiringAPathGivesATemporaryDatabaseOfThatDirectory) {
   EXPECT_EQ(database->UseCount(), 2);
 }
 
+TEST_F(DatabaseTest, TheNameMemoryInAnyCaseIsTheInMemoryDatabase) {
+  auto* database = Create<TVellumDatabase>(module_.get());
+  database->SetDatabaseName("Memory");
+  database->SetConnected(true);
+  ASSERT_TRUE(database->Connected());
+  EXPECT_TRUE(database->EngineDirectory()->IsInMemory());
+}
+
 TEST_F(DatabaseTest, ABorrowerKeepsTheSharedDirectoryWhenTheLenderDisconnects) {
   TVellumDatabase* lender = NewDatabase("Data", true);
   lender->SetConnected(true);
