@@ -77,6 +77,26 @@ TEST_F(DatabaseTest, AnUnusedTemporaryDatabaseGivesWayToAPlacedOneOfItsName) {
   for (int i = 0; i < DefaultSession().DatabaseCount(); ++i) EXPECT_FALSE(DefaultSession().Databases(i)->Temporary());
 }
 
+TEST_F(DatabaseTest, ADatabaseNamingASessionMadeLaterMovesThereWhenADataSetNeedsIt) {
+  TTableBuilder b;
+  b.Primary({b.Field("I", kFieldTypeInteger)});
+  CreateTable("T", b);
+  TVellumDatabase* database = NewDatabase("Data", false);
+  database->SetSessionName("Work");
+  ASSERT_EQ(database->Session(), &DefaultSession());
+  auto* session = Create<TVellumSession>(module_.get());
+  session->SetSessionName("Work");
+  auto* dataSet = Create<TTestDataSet>(module_.get());
+  dataSet->SetSessionName("Work");
+  dataSet->SetDatabaseName("Data");
+  dataSet->TableName = "T";
+  dataSet->Open();
+  EXPECT_EQ(dataSet->Database(), database);
+  EXPECT_EQ(database->Session(), session);
+  EXPECT_TRUE(session->Active());
+  EXPECT_FALSE(database->Temporary());
+}
+
 TEST_F(DatabaseTest, DestroyingASessionLeavesItsDatabasesWithoutOne) {
   auto* session = Create<TVellumSession>(module_.get());
   session->SetSessionName("Work");
