@@ -22,6 +22,7 @@
 #include "support/short_string.h"
 #include "support/system_list.h"
 #include "sql/statement_nodes.h"
+#include "sql/update_nodes.h"
 
 namespace vellum {
 
@@ -231,6 +232,32 @@ class TDataQuery : public TEngineHeapObject {
   // ---- Membership filter of IN (SELECT ...) (membership_filter.cpp) -----------------
   TExpToken* BuildMembershipFilter(const TExpToken* node);
 
+  // ---- INSERT, UPDATE and DELETE grammar (row_change_parser.cpp) --------------------
+  void ParseInsert();
+  void ParseUpdate();
+  void ParseDelete();
+  void ParseInsertColumn(TUpdateField* field);
+  void ParseUpdateColumn(TUpdateField* field);
+  void ParseInsertValue(TUpdateValue* value);
+  void ParseUpdateValue(TUpdateValue* value);
+
+  // ---- Binding of the row-changing statements (row_change_binding.cpp) -------------
+  void BuildInsertSelectValues();
+  void ResolveUpdateFields(bool starAllowed);
+  void AddTableUpdateFields(TSourceTable* table);
+  void CheckUpdateValues();
+  // Whether this nested query reads the table that its statement changes: such a
+  // query is built, so that it never sees the statement's own changes.
+  bool ReadsChangedTable() const;
+  TUpdateField* UpdateFieldAt(std::int32_t index) const { return UpdateFields.At<TUpdateField>(index); }
+  TUpdateValue* UpdateValueAt(std::int32_t index) const { return UpdateValues.At<TUpdateValue>(index); }
+
+  // ---- Execution of the row-changing statements (row_change_execution.cpp) ---------
+  void ExecuteInsertValues();
+  void ExecuteInsertSelect();
+  void ExecuteUpdate();
+  void ExecuteDelete();
+
   // Identity and life.
   TQueryStatement* Statement;
   TDataDirectory* ResultDirectory = nullptr;
@@ -336,6 +363,8 @@ class TDataQuery : public TEngineHeapObject {
   void CheckCondition(TExpToken* tree, std::string_view context, TResolveColumnCallback resolve,
                       std::string_view notBooleanMessage);
   void PrepareSelect();
+  // The reset at the start of every execution: no filter of an earlier one stays.
+  void ResetExecution();
   // The walk of PlanWhere: true when it took the node out of the WHERE tree.
   bool PlanNode(TExpToken* node, TExpToken* parent);
   bool PlanJoinComparison(TExpToken* node);
@@ -348,6 +377,16 @@ class TDataQuery : public TEngineHeapObject {
   TSourceTable* ReplanCandidate(std::int32_t& count) const;
   void ReleaseSourceBlobs();
   void SortResult();
+  // The row-changing statements: the target table and its options, a column element,
+  // the end check; the prepare of each kind; one value stored into the target's record
+  // buffer; the walk of UPDATE and DELETE over the target's view.
+  TSourceTable* ParseTargetTable(std::string_view nameMessage);
+  void ParseTargetColumn(TUpdateField* field, TEntry entry);
+  void ParseCommitInterval();
+  void ParseStatementEnd(std::string_view message);
+  void PrepareRowChange();
+  void StoreUpdateValue(const TUpdateField& field, const TUpdateValue& value, TExpToken* result);
+  void ChangeRows(bool update);
   // Handles of the calculated fields a live result's cursor evaluates.
   std::vector<std::uint32_t> liveExpressions_;
   // The value buffer of one column copy, so that a row copies without allocating.

@@ -21,9 +21,10 @@ bool TDataQuery::IsLive() const {
     }
   }
   // The main query may be live only as the statement's one query; a nested one only
-  // without calculated columns.
+  // without calculated columns, and never on the table its statement changes, whose
+  // changes it would see while they are made.
   if (this == Statement->MainQuery) return Statement->Queries.Count == 1;
-  return !HasCalculated;
+  return !HasCalculated && !ReadsChangedTable();
 }
 
 void TDataQuery::PlanLiveSelect() {
