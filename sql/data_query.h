@@ -22,6 +22,7 @@
 #include "support/short_string.h"
 #include "support/system_list.h"
 #include "sql/statement_nodes.h"
+#include "sql/table_join.h"
 #include "sql/update_nodes.h"
 
 namespace vellum {
@@ -321,6 +322,8 @@ class TDataQuery : public TEngineHeapObject {
   TExpToken* HavingTree = nullptr;
   TExpToken* PostFilterTree = nullptr;
   TExpToken* JoinPostFilterTree = nullptr;
+  // The membership filter of a sub-select's result and its handle; the filter owns
+  // the tree.
   TExpToken* SubSelectFilter = nullptr;
   TFilter* SubSelectFilterHandle = nullptr;
   // Table options of SELECT ... INTO results and of the table and index statements.
@@ -353,8 +356,8 @@ class TDataQuery : public TEngineHeapObject {
   // One FROM or JOIN table with its correlation name; front puts it first in Sources.
   TSourceTable* ParseSourceTable(bool front, bool afterJoin, std::string_view nameMessage);
   void ParseJoins();
-  void ParseOrderOrGroupItem(TString255& correlation, TString255& column, std::uint16_t& number,
-                             std::string_view message);
+  // A GROUP BY or ORDER BY item's column, by name or by number.
+  void ParseOrderOrGroupItem(TGroupByField& item, std::string_view message);
   void ParseTableOptions();
   std::int32_t ReadNumber(std::string_view context, std::string_view emptyMessage);
   // The conditions' type checks of one execution, after the parameters are bound.
@@ -369,6 +372,8 @@ class TDataQuery : public TEngineHeapObject {
   bool PlanNode(TExpToken* node, TExpToken* parent);
   bool PlanJoinComparison(TExpToken* node);
   bool PlanOuterJoinOr(TExpToken* node);
+  // Whether a join between the two goes from r to q instead (positions adjusted).
+  bool TurnJoin(TSourceTable* q, TSourceTable* r, TJoinKind kind);
   // Whether the two tables are linked already through real joins.
   bool Connected(const TSourceTable* a, const TSourceTable* b) const;
   // The walk of ApplyWhere.
@@ -376,6 +381,10 @@ class TDataQuery : public TEngineHeapObject {
   // The inner-join target with the smallest filtered view that may drive the loop.
   TSourceTable* ReplanCandidate(std::int32_t& count) const;
   void ReleaseSourceBlobs();
+  // Walks the joined rows with progress and abort; row() is called for each row that
+  // passes the post-filters and ends the walk by answering false.
+  template <class Row>
+  void ForEachQualifiedRow(Row row);
   void SortResult();
   // The row-changing statements: the target table and its options, a column element,
   // the end check; the prepare of each kind; one value stored into the target's record

@@ -30,6 +30,7 @@ bool TDataQuery::IsLive() const {
 void TDataQuery::PlanLiveSelect() {
   if (HasConditions) PlanWhere();
   OrderSources();
+  // The table's own cursor is the result.
   FirstSource->Cursor->SetQueryResult(true);
   DefineLiveFields();
 }

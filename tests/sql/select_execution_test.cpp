@@ -36,19 +36,6 @@ class SelectTest : public SqlTest {
               {{V(10), V("Brno"), V(1)}, {V(20), V("Praha"), V(3)}, {V(20), V("Ostrava"), V(9)}});
   }
 
-  // Prepares and executes the text; the statement stays for the cursor's life.
-  TDataCursor& Run(const std::string& text, bool live = false, std::int32_t maxRows = -1) {
-    TQueryStatement& s = NewStatement();
-    s.SetRequestLive(live);
-    s.SetMaxRowCount(maxRows);
-    std::int32_t end = 0;
-    s.Prepare(text, end);
-    TDataCursor* cursor = nullptr;
-    s.Execute(cursor);
-    EXPECT_NE(cursor, nullptr) << text;
-    return *cursor;
-  }
-
   // The files of the folder that are not the fixtures'.
   std::set<std::string> ExtraFiles() const {
     std::set<std::string> names;
