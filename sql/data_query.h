@@ -386,13 +386,14 @@ class TDataQuery : public TEngineHeapObject {
   template <class Row>
   void ForEachQualifiedRow(Row row);
   void SortResult();
-  // The row-changing statements: the target table and its options, a column element,
-  // the end check; the prepare of each kind; one value stored into the target's record
+  // The row-changing statements: the target table, a column element, the clauses at
+  // the end; the prepare of each kind; one value stored into the target's record
   // buffer; the walk of UPDATE and DELETE over the target's view.
   TSourceTable* ParseTargetTable(std::string_view nameMessage);
   void ParseTargetColumn(TUpdateField* field, TEntry entry);
-  void ParseCommitInterval();
-  void ParseStatementEnd(std::string_view message);
+  // What follows the assignments or values: WHERE (UPDATE, DELETE), NOAUTOINC
+  // (INSERT, UPDATE), COMMIT INTERVAL, and the end of the statement.
+  void ParseRowChangeEnd(bool where, bool noAutoInc, std::string_view endMessage);
   void PrepareRowChange();
   void StoreUpdateValue(const TUpdateField& field, const TUpdateValue& value, TExpToken* result);
   void ChangeRows(bool update);

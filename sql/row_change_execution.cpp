@@ -12,9 +12,9 @@
 #include "expressions/value_conversions.h"
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
+#include "sql/result_record.h"
 #include "sql/source_table.h"
 #include "support/engine_errors.h"
-#include "support/engine_heap.h"
 #include "support/format_settings_lock.h"
 
 namespace vellum {
@@ -40,19 +40,6 @@ std::int32_t BlobValueLength(const TExpToken& result, const TExpToken& expressio
 void CheckCode(TEngineErrorCode code, std::string_view tableName) {
   if (code != 0) SignalEngineError(code, tableName, "", "", "");
 }
-
-// A record image from the engine heap, freed on every way out.
-class THeapRecord {
- public:
-  explicit THeapRecord(std::int32_t size) : image_(static_cast<std::uint8_t*>(EngineAlloc(size))) {}
-  ~THeapRecord() { EngineFree(image_); }
-  THeapRecord(const THeapRecord&) = delete;
-  THeapRecord& operator=(const THeapRecord&) = delete;
-  std::uint8_t* Get() const { return image_; }
-
- private:
-  std::uint8_t* image_;
-};
 
 // The transaction of one row-walking execution. Without a transaction of the caller
 // the statement starts its own (a failure to start, such as 10249 while another
@@ -172,7 +159,7 @@ void TDataQuery::ExecuteInsertSelect() {
   TDataCursor* source = select->ResultCursor;
   TDataCursor* cursor = FirstSource->Cursor;
   std::uint8_t* record = FirstSource->RecordBuffer;
-  THeapRecord row(source->GetRecordSize());
+  TResultRecord row(source->GetRecordSize());
   cursor->SetNoAutoInc(NoAutoInc != 0);
   RowsAffected = 0;
   TRowChangeTransaction transaction(*this);

@@ -76,26 +76,33 @@ void TDataQuery::ParseInsertValue(TUpdateValue* value) {
 
 void TDataQuery::ParseUpdateValue(TUpdateValue* value) { ParseInsertValue(value); }
 
-void TDataQuery::ParseCommitInterval() {
+void TDataQuery::ParseRowChangeEnd(bool where, bool noAutoInc, std::string_view endMessage) {
   TExpressionParser& p = Parser();
-  if (!p.IsKeyword("COMMIT")) return;
-  p.NextToken();
-  ExpectKeyword(p, "INTERVAL", "INTERVAL keyword expected after COMMIT keyword, instead found '");
-  const std::int32_t interval = ReadCommitInterval();
-  if (interval <= 0)
-    RaiseSqlError("COMMIT INTERVAL specified (" + std::to_string(interval) + ") is invalid, it must be " +
-                  "greater than 0");
-  CommitInterval = interval;
-  CommitIntervalGiven = 1;
-}
-
-void TDataQuery::ParseStatementEnd(std::string_view message) {
-  TExpressionParser& p = Parser();
+  if (where && p.IsKeyword("WHERE")) {
+    p.NextToken();
+    HasConditions = 1;
+    ParseCondition(false);
+  }
+  // The options in this order only: NOAUTOINC, then COMMIT INTERVAL.
+  if (noAutoInc && p.IsKeyword("NOAUTOINC")) {
+    NoAutoInc = 1;
+    p.NextToken();
+  }
+  if (p.IsKeyword("COMMIT")) {
+    p.NextToken();
+    ExpectKeyword(p, "INTERVAL", "INTERVAL keyword expected after COMMIT keyword, instead found '");
+    const std::int32_t interval = ReadCommitInterval();
+    if (interval <= 0)
+      RaiseSqlError("COMMIT INTERVAL specified (" + std::to_string(interval) + ") is invalid, it must be " +
+                    "greater than 0");
+    CommitInterval = interval;
+    CommitIntervalGiven = 1;
+  }
   if (p.IsTokenKind(';')) {
     p.NextToken();
     return;
   }
-  if (p.TokenKind != ltEnd) RaiseFound(p, message);
+  if (p.TokenKind != ltEnd) RaiseFound(p, endMessage);
 }
 
 void TDataQuery::ParseInsert() {
@@ -149,12 +156,7 @@ void TDataQuery::ParseInsert() {
     RaiseFound(p, "VALUES or SELECT  keyword expected, instead found '");
   }
 
-  if (p.IsKeyword("NOAUTOINC")) {
-    NoAutoInc = 1;
-    p.NextToken();
-  }
-  ParseCommitInterval();
-  ParseStatementEnd("End of INSERT statement expected, instead found '");
+  ParseRowChangeEnd(false, true, "End of INSERT statement expected, instead found '");
 }
 
 void TDataQuery::ParseUpdate() {
@@ -177,17 +179,7 @@ void TDataQuery::ParseUpdate() {
     if (!p.IsTokenKind(',')) break;
     p.NextToken();
   }
-  if (p.IsKeyword("WHERE")) {
-    p.NextToken();
-    HasConditions = 1;
-    ParseCondition(false);
-  }
-  if (p.IsKeyword("NOAUTOINC")) {
-    NoAutoInc = 1;
-    p.NextToken();
-  }
-  ParseCommitInterval();
-  ParseStatementEnd("End of UPDATE statement expected, instead found '");
+  ParseRowChangeEnd(true, true, "End of UPDATE statement expected, instead found '");
 }
 
 void TDataQuery::ParseDelete() {
@@ -197,13 +189,7 @@ void TDataQuery::ParseDelete() {
   ExpectKeyword(p, "FROM", "FROM keyword expected, instead found '");
   TSourceTable* table = ParseTargetTable("Table name expected, instead found '");
   ParseTargetCorrelation(p, *table, true, {"WHERE", "NOJOINOPTIMIZE", "COMMIT"});
-  if (p.IsKeyword("WHERE")) {
-    p.NextToken();
-    HasConditions = 1;
-    ParseCondition(false);
-  }
-  ParseCommitInterval();
-  ParseStatementEnd("End of DELETE statement expected, instead found '");
+  ParseRowChangeEnd(true, false, "End of DELETE statement expected, instead found '");
 }
 
 }  // namespace vellum

@@ -60,21 +60,6 @@ class RowChangeTest : public SqlTest {
     EXPECT_EQ(cursor, nullptr) << text;
     return s.GetRowsAffected();
   }
-  // The engine code the statement fails with, and its RowsAffected after it.
-  std::int32_t FailingCode(const std::string& text, std::int32_t& rows) {
-    TQueryStatement& s = NewStatement();
-    std::int32_t code = 0;
-    try {
-      std::int32_t end = 0;
-      s.Prepare(text, end);
-      TDataCursor* cursor = nullptr;
-      s.Execute(cursor);
-    } catch (const EVellumEngineError& e) {
-      code = e.ErrorCode();
-    }
-    rows = s.GetRowsAffected();
-    return code;
-  }
   // Every row of the table in its primary index's order (physical without one).
   std::string Rows(const std::string& table) {
     TDataCursor cursor(directory_);
@@ -213,7 +198,7 @@ TEST_F(RowChangeTest, AFailureInItsOwnTransactionLeavesTheFilesAsTheyWere) {
   const std::string index = FileBytes("item.IDX");
   std::int32_t rows = -1;
   // The first row takes 100, the second one fails on the key.
-  EXPECT_EQ(FailingCode("UPDATE item SET id = 100", rows), kErrDuplicateKey);
+  EXPECT_EQ(RunChange("UPDATE item SET id = 100", rows), kErrDuplicateKey);
   EXPECT_EQ(rows, 0);
   statement_.reset();
   EXPECT_EQ(FileBytes("item.DAT"), data);
@@ -221,13 +206,13 @@ TEST_F(RowChangeTest, AFailureInItsOwnTransactionLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(Rows("item"), "1,a,10,1|2,b,21,1|3,c,30,2|4,NULL,NULL,2");
 
   // Committed intervals stay; the count says so.
-  EXPECT_EQ(FailingCode("UPDATE item SET id = 100 COMMIT INTERVAL 1", rows), kErrDuplicateKey);
+  EXPECT_EQ(RunChange("UPDATE item SET id = 100 COMMIT INTERVAL 1", rows), kErrDuplicateKey);
   EXPECT_EQ(rows, 1);
   statement_.reset();
   EXPECT_EQ(Rows("item"), "2,b,21,1|3,c,30,2|4,NULL,NULL,2|100,a,10,1");
   EXPECT_FALSE(directory_->InTransaction());
 
-  EXPECT_EQ(FailingCode("INSERT INTO item SELECT id + 97, name, qty, grp FROM item", rows), kErrDuplicateKey);
+  EXPECT_EQ(RunChange("INSERT INTO item SELECT id + 97, name, qty, grp FROM item", rows), kErrDuplicateKey);
   EXPECT_EQ(rows, 0);
   statement_.reset();
   EXPECT_EQ(Rows("item"), "2,b,21,1|3,c,30,2|4,NULL,NULL,2|100,a,10,1");
@@ -237,7 +222,7 @@ TEST_F(RowChangeTest, InTheCallersTransactionNothingIsRolledBackOrCommitted) {
   directory_->StartTransaction();
   EXPECT_EQ(Exec("UPDATE item SET qty = 0"), 4);
   std::int32_t rows = -1;
-  EXPECT_EQ(FailingCode("UPDATE item SET id = 100", rows), kErrDuplicateKey);
+  EXPECT_EQ(RunChange("UPDATE item SET id = 100", rows), kErrDuplicateKey);
   EXPECT_EQ(rows, 1);  // the rows changed, none rolled back
   statement_.reset();
   EXPECT_TRUE(directory_->InTransaction());

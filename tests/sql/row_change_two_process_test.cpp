@@ -39,19 +39,8 @@ class RowChangeTwoProcessTest : public SqlTest {
     cursor.Open();
     return std::min(262140 / cursor.GetRecordSize(), 8191);
   }
-  // The engine code the statement fails with (0: none) and its RowsAffected.
   std::int32_t Run(const std::string& text, std::int32_t& rows) {
-    TQueryStatement& s = NewStatement();
-    std::int32_t code = 0;
-    try {
-      std::int32_t end = 0;
-      s.Prepare(text, end);
-      TDataCursor* cursor = nullptr;
-      s.Execute(cursor);
-    } catch (const EVellumEngineError& e) {
-      code = e.ErrorCode();
-    }
-    rows = s.GetRowsAffected();
+    const std::int32_t code = RunChange(text, rows);
     statement_.reset();
     return code;
   }
