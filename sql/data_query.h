@@ -6,8 +6,12 @@
 // (element_parsing.cpp), the SELECT grammar (select_parser.cpp), the source tables
 // (query_sources.cpp), column lookups and type checks (column_resolution.cpp), the
 // select list (select_list.cpp), ORDER BY, GROUP BY and HAVING binding
-// (clause_binding.cpp), column values (column_values.cpp) and the plan and execution
-// of SELECT (select_execution.cpp).
+// (clause_binding.cpp), column values (column_values.cpp), the plan and execution of
+// SELECT (select_execution.cpp), the WHERE decomposition and join order
+// (where_planning.cpp), the conditions of one execution and re-planning
+// (table_conditions.cpp), result tables and live field lists (result_table.cpp), the
+// executors of built results (built_result.cpp), the grouping callbacks (grouping.cpp)
+// and the membership filter of IN (SELECT ...) (membership_filter.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -247,9 +251,6 @@ class TDataQuery : public TEngineHeapObject {
   void ResolveUpdateFields(bool starAllowed);
   void AddTableUpdateFields(TSourceTable* table);
   void CheckUpdateValues();
-  // Whether this nested query reads the table that its statement changes: such a
-  // query is built, so that it never sees the statement's own changes.
-  bool ReadsChangedTable() const;
   TUpdateField* UpdateFieldAt(std::int32_t index) const { return UpdateFields.At<TUpdateField>(index); }
   TUpdateValue* UpdateValueAt(std::int32_t index) const { return UpdateValues.At<TUpdateValue>(index); }
 

@@ -1,11 +1,8 @@
 // The prepare of the row-changing statements: the target table opened with its record
 // buffer, the values of an INSERT ... SELECT taken from its SELECT, the target columns
-// bound to the table's fields and the values checked against them; and the test that
-// keeps a nested query on the statement's own target from reading it live.
+// bound to the table's fields and the values checked against them.
 #include <string>
 
-#include "classlib/core/string_utils.h"
-#include "engine/data_directory.h"
 #include "engine/engine_field_desc.h"
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_checker.h"
@@ -15,8 +12,6 @@
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
-#include "support/file_list.h"
-#include "support/file_names.h"
 #include "support/format_settings_lock.h"
 
 namespace vellum {
@@ -34,32 +29,6 @@ void TakeFieldDesc(TUpdateField& field, TSourceTable* table, const TEngineFieldD
   field.SubType = desc.SubType;
   field.Size = desc.StoredSize;
   field.Scale = desc.StoredScale;
-}
-
-// Where a source table's files lie, as the file layer finds them: the in-memory flag
-// and the resolved name of its data file (the directory's universal name and the file
-// name resolved the same way); in memory the name alone, without regard to case.
-struct TTableIdentity {
-  bool InMemory = false;
-  std::string Name;
-};
-
-TTableIdentity IdentityOf(const TSourceTable& table) {
-  TTableIdentity identity;
-  identity.InMemory = table.InMemory != 0 || classlib::SameText(table.DatabasePath, "Memory");
-  const std::string file = ForceExtension(table.TableName, ".DAT");
-  if (identity.InMemory) {
-    identity.Name = classlib::AnsiUpperCase(file);
-    return identity;
-  }
-  const std::string directory = AddTrailingBackslash(table.DatabasePath);
-  std::string universal = GetUniversalName(directory);
-  if (universal.empty()) universal = directory;
-  std::string resolved;
-  if (TFileList::ResolvePhysicalName(AddTrailingBackslash(universal) + file, resolved) != 0)
-    resolved = AddTrailingBackslash(universal) + file;
-  identity.Name = resolved;
-  return identity;
 }
 
 }  // namespace
@@ -169,18 +138,6 @@ void TDataQuery::CheckUpdateValues() {
                     " and " + "constant" + " " + "'" + root->Text + "'" + " in update values");
     }
   }
-}
-
-bool TDataQuery::ReadsChangedTable() const {
-  const TDataQuery* main = Statement->MainQuery;
-  if (this == main || main->Sources.Count == 0) return false;
-  if (main->Kind != skInsert && main->Kind != skUpdate && main->Kind != skDelete) return false;
-  const TTableIdentity target = IdentityOf(*main->SourceAt(0));
-  for (std::int32_t i = 0; i < Sources.Count; ++i) {
-    const TTableIdentity source = IdentityOf(*SourceAt(i));
-    if (source.InMemory == target.InMemory && source.Name == target.Name) return true;
-  }
-  return false;
 }
 
 }  // namespace vellum

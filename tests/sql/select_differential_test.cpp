@@ -1,7 +1,8 @@
 // SELECT against SQLite's in-memory database: a seeded generator of queries (up to
 // three tables joined, WHERE with AND, OR and NOT over comparisons and LIKE, GROUP BY
 // with aggregates, DISTINCT, ORDER BY) over random small tables, run on both with the
-// same rows; the multisets of result rows must be equal.
+// same rows, and IN (SELECT ...) in the conditions; the multisets of result rows must be
+// equal.
 //
 // Where the dialects differ by design the generator avoids the construct or maps it
 // for SQLite:
@@ -9,6 +10,8 @@
 //   SQLite compares COALESCE(column, 0) (or '' for strings);
 // - = and <> know NULL here and NULL = NULL is true (also in joins): SQLite gets IS and
 //   IS NOT;
+// - IN (SELECT ...) finds a NULL among the sub-select's NULLs here: SQLite tests that
+//   case with EXISTS;
 // - AND, OR and NOT ignore null flags here: with the mappings above no SQLite condition
 //   is ever NULL, so both are two-valued;
 // - LIKE is case-sensitive here: SQLite runs with case_sensitive_like; a NULL string
@@ -97,7 +100,8 @@ class SelectDifferentialTest : public SqlTest {
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool Chance(int percent) { return Pick(1, 100) <= percent; }
 
-  TBoth Atom(const std::string& t) {
+  // ON conditions hold no sub-select.
+  TBoth Atom(const std::string& t, bool subSelects = true) {
     static const char* const kOps[] = {"=", "<>", "<", ">", "<=", ">="};
     static const char* const kPatterns[] = {"a%", "%b", "_b%", "%a%", "b_"};
     static const char* const kTexts[] = {"a", "b", "ab", "ba", "bb"};
@@ -127,7 +131,17 @@ class SelectDifferentialTest : public SqlTest {
         const std::string pattern = std::string(" LIKE '") + kPatterns[Pick(0, 4)] + "'";
         return {t + ".s" + pattern, "COALESCE(" + t + ".s, '')" + pattern};
       }
-      case 5: return Same(column + (Chance(50) ? " IS NULL" : " IS NOT NULL"));
+      case 5:
+        if (subSelects && Chance(50)) {
+          // Membership: a NULL is among the sub-select's rows when they hold a NULL.
+          const std::string c = std::to_string(Pick(-3, 3));
+          const std::string from = " FROM " + subTable_ + " WHERE ";
+          TBoth in = {column + " IN (SELECT k" + from + "v > " + c + ")",
+                      "(COALESCE(" + column + " IN (SELECT k" + from + "COALESCE(v, 0) > " + c + "), 0) OR (" + column +
+                          " IS NULL AND EXISTS (SELECT 1" + from + "k IS NULL AND COALESCE(v, 0) > " + c + ")))"};
+          return Chance(50) ? in : Same("NOT ") + in;
+        }
+        return Same(column + (Chance(50) ? " IS NULL" : " IS NOT NULL"));
       default: return Same(t + ".s IS NULL");
     }
   }
@@ -165,7 +179,7 @@ class SelectDifferentialTest : public SqlTest {
       case 2: {
         TBoth on = JoinEquality("x", "y");
         if (Chance(30)) on = on + Same(" AND ") + JoinEquality("y", "x");
-        if (Chance(30)) on = on + Same(" AND ") + Atom("y");
+        if (Chance(30)) on = on + Same(" AND ") + Atom("y", false);
         from = Same(a + " x JOIN " + b + " y ON ") + on;
         all = filterable = {"x", "y"};
         break;
@@ -318,6 +332,8 @@ class SelectDifferentialTest : public SqlTest {
 
   sqlite3* lite_ = nullptr;
   std::mt19937 random_;
+  // The table of the round that sub-selects read.
+  std::string subTable_;
 };
 
 TEST_F(SelectDifferentialTest, RandomSelectsGiveSQLitesRows) {
@@ -327,6 +343,7 @@ TEST_F(SelectDifferentialTest, RandomSelectsGiveSQLitesRows) {
     MakeRandomTable("a" + suffix);
     MakeRandomTable("b" + suffix);
     MakeRandomTable("c" + suffix);
+    subTable_ = "c" + suffix;
     for (int i = 0; i < 30; ++i) {
       const TBoth query = Query("a" + suffix, "b" + suffix, "c" + suffix);
       std::vector<std::string> engine;
