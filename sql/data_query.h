@@ -138,6 +138,9 @@ class TDataQuery : public TEngineHeapObject {
   static bool ResolveSourceColumn(void* owner, TExpToken* node);
   static bool ResolveResultColumn(void* owner, TExpToken* node);
   static bool ResolveSubSelectColumn(void* owner, TExpToken* node);
+  // The node reads the item's column of the result: its number, its table's name, and
+  // the type its result field holds (an aggregate's, not its argument's).
+  static void TakeResultFieldColumn(const TResultField& item, TExpToken* node);
   void CheckWhere();
   void CheckPostFilter();
   void CheckJoinCondition(TExpToken* condition);

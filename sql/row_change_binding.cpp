@@ -64,18 +64,11 @@ void TDataQuery::BuildInsertSelectValues() {
     TExpToken* column = GetExpToken();
     value->Expression = column;
     column->Kind = etColumn;
-    column->FieldNo = static_cast<std::int16_t>(item->ResultFieldNo);
     column->ColumnName = item->ResultName;
     column->Text = item->ResultName.Str();
-    column->TableName = item->CorrelationName;
-    // The result field's own type: an aggregate is stored as its result computes it
-    // (AVG a float, SUM of a smallint an integer), not as its argument.
-    TEngineFieldDesc desc;
-    DescribeResultField(*item, desc);
-    column->DataType = desc.DataType;
-    column->SubType = desc.SubType;
-    column->SetSize(item->Aggregate != akNone ? desc.StoredSize : item->Size);
-    column->Scale = item->Aggregate != akNone ? desc.StoredScale : item->Scale;
+    // An aggregate is stored as its result computes it (AVG a float), not as its
+    // argument.
+    TakeResultFieldColumn(*item, column);
   }
 }
 
