@@ -30,41 +30,22 @@
 #include "engine/table_definition.h"
 #include "sql/query_statement.h"
 #include "bench/bench_support.h"
+#include "bench/bench_tables.h"
 
 namespace {
 
 using vellum::bench::Exec;
+using vellum::bench::MakeBenchTable;
+using vellum::bench::TBenchColumn;
 using vellum::bench::Seconds;
 
 using namespace vellum;
 namespace fi = file_integers;
 
-struct TColumn {
-  const char* Name;
-  std::uint8_t Type;
-  std::uint8_t Size;
-};
-
 // The folder, the engine and the peer database; each benchmark's tables are made once.
-class TFixture {
+class TFixture : public vellum::bench::TSqlBenchFolder {
  public:
-  TFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    StartEngine();
-    TDataSession* session = CurrentEngineSession();
-    session->SetPrivateDir(folder_.string());
-    directory_ = session->OpenDirectory("BENCH", folder_.string());
-    sqlite3_open((folder_ / "peer.db").c_str(), &db_);
-    Exec(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-  }
-  ~TFixture() {
-    sqlite3_close(db_);
-    StopEngine();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  TFixture() : TSqlBenchFolder("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF") {}
 
   // Makes the benchmark's tables on first use, in both engines.
   void Ensure(const std::string& what) {
@@ -149,90 +130,11 @@ class TFixture {
 
  private:
   template <class Fill>
-  void Make(const std::string& name, const std::vector<TColumn>& columns, std::vector<std::uint16_t> primary,
+  void Make(const std::string& name, const std::vector<TBenchColumn>& columns, std::vector<std::uint16_t> primary,
             std::vector<std::uint16_t> secondary, std::int32_t rows, Fill fill) {
-    std::vector<std::unique_ptr<TEngineFieldDesc>> fields;
-    std::string liteColumns;
-    for (const TColumn& c : columns) {
-      auto desc = std::make_unique<TEngineFieldDesc>();
-      desc->Number = static_cast<std::uint16_t>(fields.size() + 1);
-      desc->SetName(c.Name);
-      desc->DataType = c.Type;
-      desc->Size = c.Size;
-      fields.push_back(std::move(desc));
-      liteColumns += std::string(liteColumns.empty() ? "" : ", ") + c.Name +
-                     (c.Type == kFieldTypeString ? " TEXT" : " INTEGER");
-      if (!primary.empty() && fields.size() == primary[0]) liteColumns += " PRIMARY KEY";
-    }
-    std::vector<const TEngineFieldDesc*> fieldList;
-    for (auto& f : fields) fieldList.push_back(f.get());
-    TEngineIndexDesc primaryIndex;
-    for (std::size_t i = 0; i < primary.size(); ++i) primaryIndex.FieldNumbers[i] = primary[i];
-    primaryIndex.FieldCount = static_cast<std::uint8_t>(primary.size());
-    primaryIndex.Unique = 1;
-    TEngineIndexDesc secondaryIndex;
-    secondaryIndex.SetName("BYX");
-    for (std::size_t i = 0; i < secondary.size(); ++i) secondaryIndex.FieldNumbers[i] = secondary[i];
-    secondaryIndex.FieldCount = static_cast<std::uint8_t>(secondary.size());
-    const TEngineIndexDesc* indexes[] = {&primaryIndex, &secondaryIndex};
-    TTableDefinition definition;
-    definition.FieldCount = static_cast<std::uint16_t>(fields.size());
-    definition.Fields = fieldList.data();
-    definition.Indexes = indexes;
-    definition.SecondaryCount = secondary.empty() ? 0 : 1;
-    definition.AllowEmptyPrimary = primary.empty();
-    definition.BlobBlockSize = 512;
-    {
-      TDataCursor creator(directory_);
-      creator.SetTableName(name);
-      creator.SetExclusive(true);
-      creator.CreateTable(definition);
-    }
-    TDataCursor cursor(directory_);
-    cursor.SetTableName(name);
-    cursor.SetExclusive(true);
-    cursor.Open();
-
-    Exec(db_, ("CREATE TABLE " + name + " (" + liteColumns + ")").c_str());
-    std::string marks;
-    for (std::size_t i = 0; i < columns.size(); ++i) marks += i ? ", ?" : "?";
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db_, ("INSERT INTO " + name + " VALUES (" + marks + ")").c_str(), -1, &insert, nullptr);
-    Exec(db_, "BEGIN");
-    std::vector<std::uint8_t> image(cursor.GetRecordSize());
-    std::uint8_t value[kFieldValueSize] = {};
-    std::vector<std::int64_t> ints;
-    std::string text;
-    for (std::int32_t i = 0; i < rows; ++i) {
-      fill(i, ints, text);
-      cursor.InitRecord(image.data());
-      std::size_t next = 0;
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        std::memset(value, 0, sizeof value);
-        if (columns[c].Type == kFieldTypeString) {
-          std::memcpy(value, text.data(), text.size());
-          sqlite3_bind_text(insert, static_cast<int>(c + 1), text.c_str(), -1, SQLITE_TRANSIENT);
-        } else {
-          fi::PutI32(value, static_cast<std::int32_t>(ints[next]));
-          sqlite3_bind_int64(insert, static_cast<int>(c + 1), ints[next]);
-          ++next;
-        }
-        cursor.PutField(static_cast<std::uint16_t>(c + 1), image.data(), false, value);
-      }
-      cursor.InsertRecord(image.data(), false);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    Exec(db_, "COMMIT");
-    sqlite3_finalize(insert);
-    if (!secondary.empty())
-      Exec(db_, ("CREATE INDEX " + name + "_X ON " + name + " (" + columns[secondary[0] - 1].Name + ")").c_str());
-    cursor.Close(false);
+    MakeBenchTable(directory_, db_, name, columns, primary, secondary, rows, fill);
   }
 
-  std::filesystem::path folder_;
-  TDataDirectory* directory_ = nullptr;
-  sqlite3* db_ = nullptr;
   std::set<std::string> made_;
 };
 

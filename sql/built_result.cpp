@@ -13,24 +13,12 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_evaluator.h"
 #include "sql/data_query.h"
+#include "sql/result_record.h"
 #include "sql/source_table.h"
 #include "support/engine_errors.h"
 
 namespace vellum {
 namespace {
-
-// A record image of the result from the engine heap, freed on every way out.
-class TResultRecord {
- public:
-  explicit TResultRecord(std::int32_t size) : image_(static_cast<std::uint8_t*>(EngineAlloc(size))) {}
-  ~TResultRecord() { EngineFree(image_); }
-  TResultRecord(const TResultRecord&) = delete;
-  TResultRecord& operator=(const TResultRecord&) = delete;
-  std::uint8_t* Get() const { return image_; }
-
- private:
-  std::uint8_t* image_;
-};
 
 // A value node of the evaluator, given back to the pool on every way out.
 class TValueNode {

@@ -125,6 +125,8 @@ void TakeAggregateColumn(const TResultField& item, TExpToken* node) {
 
 }  // namespace
 
+void TDataQuery::TakeResultFieldColumn(const TResultField& item, TExpToken* node) { TakeAggregateColumn(item, node); }
+
 bool TDataQuery::ResolveResultColumn(void* owner, TExpToken* node) {
   const auto* query = static_cast<const TDataQuery*>(owner);
   std::uint16_t number = 0;

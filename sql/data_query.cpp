@@ -49,6 +49,8 @@ TDataQuery::~TDataQuery() {
   for (std::uint32_t handle : liveExpressions_) ReleaseExpressionHandle(handle);
   CloseResult();
   FreeItems<TResultField>(ResultFields);
+  FreeItems<TUpdateField>(UpdateFields);
+  FreeItems<TUpdateValue>(UpdateValues);
   FreeItems<TOrderByField>(OrderBy);
   FreeItems<TGroupByField>(GroupBy);
   FreeExpressionTree(WhereTree);
@@ -126,11 +128,20 @@ void TDataQuery::Parse(bool nested) {
   }
   if (parser.IsKeyword("INSERT")) {
     Kind = skInsert;
-  } else if (parser.IsKeyword("UPDATE")) {
+    ParseInsert();
+    return;
+  }
+  if (parser.IsKeyword("UPDATE")) {
     Kind = skUpdate;
-  } else if (parser.IsKeyword("DELETE")) {
+    ParseUpdate();
+    return;
+  }
+  if (parser.IsKeyword("DELETE")) {
     Kind = skDelete;
-  } else if (parser.IsKeyword("CREATE")) {
+    ParseDelete();
+    return;
+  }
+  if (parser.IsKeyword("CREATE")) {
     TExpressionParser* p = next();
     if (p->IsKeyword("TABLE")) {
       Kind = skCreateTable;
@@ -165,6 +176,11 @@ void TDataQuery::Prepare() {
       return;
     case skSelect:
       PrepareSelect();
+      return;
+    case skInsert:
+    case skUpdate:
+    case skDelete:
+      PrepareRowChange();
       return;
     default:
       RaiseNotSupported(Kind);
@@ -215,10 +231,7 @@ void TDataQuery::Execute(TDataCursor*& cursor) {
   const std::uint32_t start = platform::GetTickCount();
   switch (Kind) {
     case skSelect: {
-      // A prepared statement starts each execution clean.
-      ResetSourceFilters();
-      HasJoinPostFilter = 0;
-      FreeExpressionTree(JoinPostFilterTree);
+      ResetExecution();
       // Parameters have their types now.
       CheckConditions();
       RefreshSources();
@@ -232,6 +245,24 @@ void TDataQuery::Execute(TDataCursor*& cursor) {
       Executed = 1;
       break;
     }
+    case skInsert:
+      ResetExecution();
+      if (InsertSelect)
+        ExecuteInsertSelect();
+      else
+        ExecuteInsertValues();
+      break;
+    case skUpdate:
+    case skDelete:
+      ResetExecution();
+      if (HasConditions) CheckWhere();
+      if (HasPostFilter) CheckPostFilter();
+      RefreshSources();
+      if (Kind == skUpdate)
+        ExecuteUpdate();
+      else
+        ExecuteDelete();
+      break;
     case skNone:
       break;
     default:
@@ -240,6 +271,13 @@ void TDataQuery::Execute(TDataCursor*& cursor) {
   const auto end = static_cast<std::int32_t>(platform::GetTickCount());
   const auto begin = static_cast<std::int32_t>(start);
   ExecutionTime = end > begin ? (static_cast<double>(end) - begin) / 1000.0 : 0;
+}
+
+void TDataQuery::ResetExecution() {
+  // A prepared statement starts each execution clean.
+  ResetSourceFilters();
+  HasJoinPostFilter = 0;
+  FreeExpressionTree(JoinPostFilterTree);
 }
 
 void TDataQuery::DoProgress(std::int32_t currentRecord, std::int32_t percentDone, bool& abort) {

@@ -27,6 +27,7 @@
 #include "support/system_list.h"
 #include "sql/statement_nodes.h"
 #include "sql/table_join.h"
+#include "sql/update_nodes.h"
 
 namespace vellum {
 
@@ -137,6 +138,9 @@ class TDataQuery : public TEngineHeapObject {
   static bool ResolveSourceColumn(void* owner, TExpToken* node);
   static bool ResolveResultColumn(void* owner, TExpToken* node);
   static bool ResolveSubSelectColumn(void* owner, TExpToken* node);
+  // The node reads the item's column of the result: its number, its table's name, and
+  // the type its result field holds (an aggregate's, not its argument's).
+  static void TakeResultFieldColumn(const TResultField& item, TExpToken* node);
   void CheckWhere();
   void CheckPostFilter();
   void CheckJoinCondition(TExpToken* condition);
@@ -235,6 +239,29 @@ class TDataQuery : public TEngineHeapObject {
 
   // ---- Membership filter of IN (SELECT ...) (membership_filter.cpp) -----------------
   TExpToken* BuildMembershipFilter(const TExpToken* node);
+
+  // ---- INSERT, UPDATE and DELETE grammar (row_change_parser.cpp) --------------------
+  void ParseInsert();
+  void ParseUpdate();
+  void ParseDelete();
+  void ParseInsertColumn(TUpdateField* field);
+  void ParseUpdateColumn(TUpdateField* field);
+  void ParseInsertValue(TUpdateValue* value);
+  void ParseUpdateValue(TUpdateValue* value);
+
+  // ---- Binding of the row-changing statements (row_change_binding.cpp) -------------
+  void BuildInsertSelectValues();
+  void ResolveUpdateFields(bool starAllowed);
+  void AddTableUpdateFields(TSourceTable* table);
+  void CheckUpdateValues();
+  TUpdateField* UpdateFieldAt(std::int32_t index) const { return UpdateFields.At<TUpdateField>(index); }
+  TUpdateValue* UpdateValueAt(std::int32_t index) const { return UpdateValues.At<TUpdateValue>(index); }
+
+  // ---- Execution of the row-changing statements (row_change_execution.cpp) ---------
+  void ExecuteInsertValues();
+  void ExecuteInsertSelect();
+  void ExecuteUpdate();
+  void ExecuteDelete();
 
   // Identity and life.
   TQueryStatement* Statement;
@@ -343,6 +370,8 @@ class TDataQuery : public TEngineHeapObject {
   void CheckCondition(TExpToken* tree, std::string_view context, TResolveColumnCallback resolve,
                       std::string_view notBooleanMessage);
   void PrepareSelect();
+  // The reset at the start of every execution: no filter of an earlier one stays.
+  void ResetExecution();
   // The walk of PlanWhere: true when it took the node out of the WHERE tree.
   bool PlanNode(TExpToken* node, TExpToken* parent);
   bool PlanJoinComparison(TExpToken* node);
@@ -361,6 +390,17 @@ class TDataQuery : public TEngineHeapObject {
   template <class Row>
   void ForEachQualifiedRow(Row row);
   void SortResult();
+  // The row-changing statements: the target table, a column element, the clauses at
+  // the end; the prepare of each kind; one value stored into the target's record
+  // buffer; the walk of UPDATE and DELETE over the target's view.
+  TSourceTable* ParseTargetTable(std::string_view nameMessage);
+  void ParseTargetColumn(TUpdateField* field, TEntry entry);
+  // What follows the assignments or values: WHERE (UPDATE, DELETE), NOAUTOINC
+  // (INSERT, UPDATE), COMMIT INTERVAL, and the end of the statement.
+  void ParseRowChangeEnd(bool where, bool noAutoInc, std::string_view endMessage);
+  void PrepareRowChange();
+  void StoreUpdateValue(const TUpdateField& field, const TUpdateValue& value, TExpToken* result);
+  void ChangeRows(bool update);
   // Handles of the calculated fields a live result's cursor evaluates.
   std::vector<std::uint32_t> liveExpressions_;
   // The value buffer of one column copy, so that a row copies without allocating.

@@ -29,7 +29,9 @@ void TDataQuery::RefreshSources() {
 void TDataQuery::ResetSourceFilters() {
   for (std::int32_t i = 0; i < Sources.Count; ++i) {
     TSourceTable* table = SourceAt(i);
-    if (table->Cursor) table->Cursor->DropFilter(nullptr);
+    // A cursor without filters has nothing to drop; the drop would still re-position
+    // it, a cost each execution of a one-row INSERT would pay.
+    if (table->Cursor && table->Cursor->FilterCount() > 0) table->Cursor->DropFilter(nullptr);
   }
   // Every filter is gone with its cursor's drop, so the handles only need clearing.
   for (std::int32_t i = 0; i < Sources.Count; ++i) {

@@ -12,33 +12,9 @@
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
+#include "sql/statement_tokens.h"
 
 namespace vellum {
-namespace {
-
-bool IsNameToken(const TExpressionParser& p) {
-  return p.TokenKind == ltWord || p.TokenKind == ltBracketName || p.TokenKind == ltString;
-}
-
-bool IsWordOrString(const TExpressionParser& p) { return p.TokenKind == ltWord || p.TokenKind == ltString; }
-
-// beginning + the current token's text + "'".
-[[noreturn]] void RaiseFound(const TExpressionParser& p, std::string_view beginning) {
-  RaiseSqlError(std::string(beginning) + p.TokenText() + "'");
-}
-
-void ExpectKeyword(TExpressionParser& p, std::string_view keyword, std::string_view message) {
-  if (!p.IsKeyword(keyword)) RaiseFound(p, message);
-  p.NextToken();
-}
-
-bool IsAnyKeyword(const TExpressionParser& p, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words)
-    if (p.IsKeyword(word)) return true;
-  return false;
-}
-
-}  // namespace
 
 void TDataQuery::ParseSelect() {
   TExpressionParser& p = Parser();

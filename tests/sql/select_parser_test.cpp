@@ -192,10 +192,11 @@ TEST_F(SqlTest, SelectFailuresHaveTheirMessages) {
       {"SELECT a FROM t WHERE x IN (SELECT y FROM u", "Expected right parentheses after IN operator, instead found '' in WHERE or JOIN clause"},
       {"SELECT a FROM t WHERE x IN (SELECT y FROM u WHERE", "WHERE or JOIN clause is empty"},
       {"SELECT a FROM t WHERE x IN (SELECT y FROM u ;)", "Expected right parentheses after IN operator, instead found ';' in WHERE or JOIN clause"},
+      // The row-changing statements go to their own parsers, keywords in any case.
+      {"insert into t values (1) x", "End of INSERT statement expected, instead found 'x'"},
+      {"update t set a = 1 x", "End of UPDATE statement expected, instead found 'x'"},
+      {"DELETE FROM t x y", "End of DELETE statement expected, instead found 'y'"},
       // Statements whose parsers are not built yet.
-      {"INSERT INTO t VALUES (1)", "INSERT statements are not supported yet"},
-      {"update t set a = 1", "UPDATE statements are not supported yet"},
-      {"DELETE FROM t", "DELETE statements are not supported yet"},
       {"CREATE TABLE t (a INTEGER)", "CREATE TABLE statements are not supported yet"},
       {"create unique index i on t (a)", "CREATE INDEX statements are not supported yet"},
       {"CREATE NOCASE INDEX i ON t (a)", "CREATE INDEX statements are not supported yet"},

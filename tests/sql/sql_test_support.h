@@ -147,6 +147,22 @@ class SqlTest : public EngineTest {
     return message;
   }
   std::int32_t NodesInUse() const { return ExpTokenPool()->InUseCount() - nodesAtStart_; }
+  // Prepares and executes a statement that changes rows: the engine code it fails with
+  // (0 when it does not) and its RowsAffected, also after a failure.
+  std::int32_t RunChange(const std::string& text, std::int32_t& rowsAffected) {
+    TQueryStatement& s = NewStatement();
+    std::int32_t code = 0;
+    try {
+      std::int32_t end = 0;
+      s.Prepare(text, end);
+      TDataCursor* cursor = nullptr;
+      s.Execute(cursor);
+    } catch (const EVellumEngineError& e) {
+      code = e.ErrorCode();
+    }
+    rowsAffected = s.GetRowsAffected();
+    return code;
+  }
 
   // The values of every source table's current row, in Sources order:
   // "a:1,x b:NULL,NULL".
