@@ -2,7 +2,9 @@
 // each result read to its last row on both sides: a join of 100k rows to 10k through
 // the smaller table's index, GROUP BY with SUM, COUNT and AVG over 1M rows into 100
 // groups, ORDER BY on an unindexed text column of 500k rows into a built result, and a
-// live SELECT * over an indexed range of 1% of 1M rows.
+// live SELECT * over an indexed range of 1% of 1M rows; and one point select by the
+// primary key, prepared once and executed 100,000 times with new parameter values
+// against a reused SQLite prepared statement (live and built results on our side).
 //
 // The engine's tables are opened shared by the statement and only read, so nothing is
 // flushed while a query runs; its result tables are exclusive and never flushed.
@@ -111,6 +113,60 @@ class TFixture : public vellum::bench::TSqlBenchFolder {
     return rows;
   }
 
+  // Prepares "SELECT * FROM RANGED WHERE ID = ?" once, then binds a new ID and executes
+  // it count times, reading the one row each time; the sum of the V values read.
+  std::int64_t RunEnginePointSelects(bool live, std::int32_t count, double& seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    TQueryStatement statement(directory_);
+    statement.SetRequestLive(live);
+    std::int32_t end = 0;
+    statement.Prepare("SELECT * FROM RANGED WHERE ID = ?", end);
+    TParameterDescriptor descriptor;
+    descriptor.DataType = kFieldTypeInteger;
+    descriptor.StoredSize = 4;
+    descriptor.Offset = 0;
+    const TParameterDescriptor* descriptors[] = {&descriptor};
+    std::uint8_t buffer[5] = {1};
+    std::vector<std::uint8_t> image;
+    std::uint8_t value[kFieldValueSize + 1];
+    std::int64_t sum = 0;
+    std::uint32_t key = 12345;
+    for (std::int32_t i = 0; i < count; ++i) {
+      key = key * 1103515245u + 12345u;
+      fi::PutI32(buffer + 1, static_cast<std::int32_t>(key % 1'000'000) + 1);
+      statement.SetParams(1, descriptors, buffer);
+      TDataCursor* cursor = nullptr;
+      statement.Execute(cursor);
+      image.resize(cursor->GetRecordSize());
+      cursor->First();
+      while (cursor->GetNextRecord(image.data()) == 0) {
+        bool isNull = false;
+        cursor->GetField(3, image.data(), isNull, value);
+        sum += fi::GetI32(value);
+      }
+    }
+    seconds = Seconds(start);
+    return sum;
+  }
+
+  std::int64_t RunSqlitePointSelects(std::int32_t count, double& seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT * FROM RANGED WHERE ID = ?", -1, &select, nullptr) != SQLITE_OK)
+      std::abort();
+    std::int64_t sum = 0;
+    std::uint32_t key = 12345;
+    for (std::int32_t i = 0; i < count; ++i) {
+      key = key * 1103515245u + 12345u;
+      sqlite3_bind_int(select, 1, static_cast<int>(key % 1'000'000) + 1);
+      while (sqlite3_step(select) == SQLITE_ROW) sum += sqlite3_column_int(select, 2);
+      sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    seconds = Seconds(start);
+    return sum;
+  }
+
   std::int64_t RunSqlite(const char* text, double& seconds) {
     const auto start = std::chrono::steady_clock::now();
     sqlite3_stmt* select = nullptr;
@@ -185,10 +241,38 @@ void BM_LiveIndexedRange(benchmark::State& state) {
           "SELECT * FROM RANGED WHERE X BETWEEN 250000 AND 259999", true);
 }
 
+void PointSelects(benchmark::State& state, bool live) {
+  TFixture& f = Fixture();
+  f.Ensure("ranged");
+  constexpr std::int32_t kCount = 100'000;
+  double seconds = 0;
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    sum = f.RunEnginePointSelects(live, kCount, seconds);
+    state.SetIterationTime(seconds);
+  }
+  double sqliteSeconds = 1e9;
+  std::int64_t sqliteSum = 0;
+  for (int run = 0; run < 3; ++run) {
+    double s = 0;
+    sqliteSum = f.RunSqlitePointSelects(kCount, s);
+    sqliteSeconds = std::min(sqliteSeconds, s);
+  }
+  if (sum != sqliteSum) state.SkipWithError("the engines read different values");
+  state.counters["executions"] = kCount;
+  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
+  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
+}
+
+void BM_PointSelectReexecutedLive(benchmark::State& state) { PointSelects(state, true); }
+void BM_PointSelectReexecutedBuilt(benchmark::State& state) { PointSelects(state, false); }
+
 BENCHMARK(BM_JoinThroughIndex)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupBy)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderByText)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveIndexedRange)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointSelectReexecutedLive)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointSelectReexecutedBuilt)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
