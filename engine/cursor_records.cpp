@@ -24,6 +24,7 @@
 #include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
+#include "engine/failure_sequence.h"
 #include "engine/file_integers.h"
 #include "engine/record.h"
 #include "engine/record_undo.h"
@@ -358,18 +359,19 @@ void TakeBackChanges(TDataCursor& cursor, TRecordUndo& undo, const TSystemList& 
 
 // The end of a change that is in the table: back on the index the cursor had, the view
 // and the position follow it (place), then the record lock (with unlock) and the modify
-// are given back; a failure of placing the cursor is reported after that.
+// lock are given back whatever failed before; the first failure is reported after all
+// three steps, so that a lock that did not unlock is not taken for success.
 template <class Place>
 void TDataCursor::FinishChange(std::uint8_t index, std::int32_t n, bool unlock, Place&& place) {
   std::exception_ptr failure;
-  try {
+  RunKeepingFirstFailure(failure, [&] {
     UseIndex(*this, index);
     place();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (unlock) Unwinding([&] { UnlockRecord(n); });
-  Unwinding([&] { EndModify(); });
+  });
+  // A record that no cursor of the process locked (a change made without the lock of
+  // GetCurrentRecord) has no lock to give back.
+  if (unlock && table_->CursorLocks().IsSet(n)) RunKeepingFirstFailure(failure, [&] { UnlockRecord(n); });
+  RunKeepingFirstFailure(failure, [&] { EndModify(); });
   if (failure) std::rethrow_exception(failure);
 }
 

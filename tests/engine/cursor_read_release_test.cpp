@@ -3,6 +3,7 @@
 // one is already on its way; the process never ends in std::terminate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,6 +101,30 @@ TEST_F(ReaderByteReleaseTest, TheOperationsOwnFailureWinsOverAFailedRelease) {
   EXPECT_EQ(CodeOf([&] { static_cast<void>(c.GetCurrentRecord(stale.data(), true)); }), kErrRecordChanged);
   EXPECT_EQ(platform::FileFaultsStruck(), 1);
   EXPECT_EQ(c.GetCurrentRecord(image.data(), false), kErrNone);
+}
+
+// The end of a change gives back the record lock and the modify lock; when one of them
+// does not unlock, the change is in the table and the caller hears of the lock.
+TEST_F(ReaderByteReleaseTest, AChangeWhoseLocksDoNotUnlockReportsItAfterTheChange) {
+  session_->StrictChangeDetection = false;
+  TDataCursor& c = OpenCursor("T");
+  struct Case {
+    std::int32_t Countdown;
+    TEngineErrorCode Code;
+  };
+  // The first unlock is the record's byte, the second the index file's writer range.
+  const Case cases[] = {{1, kErrUnlock}, {2, kErrLockFailure}};
+  std::int32_t a = 100;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Countdown);
+    ++a;
+    FailUnlock(k.Countdown);
+    EXPECT_EQ(CodeOf([&] { Insert(c, {a, "new"}); }), k.Code);
+    EXPECT_EQ(platform::FileFaultsStruck(), 1);
+    EXPECT_FALSE(c.Table()->HoldsModifyLock());
+    std::vector<std::int32_t> keys = Scan(c);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), a), keys.end()) << "the record is in";
+  }
 }
 
 }  // namespace
