@@ -6,8 +6,9 @@
 // (element_parsing.cpp), the SELECT grammar (select_parser.cpp), the source tables
 // (query_sources.cpp), column lookups and type checks (column_resolution.cpp), the
 // select list (select_list.cpp), ORDER BY, GROUP BY and HAVING binding
-// (clause_binding.cpp), column values (column_values.cpp) and the plan and execution
-// of SELECT (select_execution.cpp).
+// (clause_binding.cpp), column values (column_values.cpp), the plan and execution
+// of SELECT (select_execution.cpp), and the table and index statements
+// (table_statement_parser.cpp, table_statement_execution.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "support/short_string.h"
 #include "support/system_list.h"
 #include "sql/statement_nodes.h"
+#include "sql/table_statement_nodes.h"
 
 namespace vellum {
 
@@ -231,6 +233,28 @@ class TDataQuery : public TEngineHeapObject {
   // ---- Membership filter of IN (SELECT ...) (membership_filter.cpp) -----------------
   TExpToken* BuildMembershipFilter(const TExpToken* node);
 
+  // ---- Table and index statements (table_statement_parser.cpp) -------------------
+  // Each is entered with the token after CREATE TABLE, ALTER TABLE, DROP TABLE and DROP
+  // INDEX, or on the first word of CREATE [UNIQUE] ... INDEX.
+  void ParseCreateTable();
+  void ParseCreateIndex();
+  void ParseAlterTable();
+  void ParseDropTable();
+  void ParseDropIndex();
+  // The column's name, and its type (required, or optional for REDEFINE and DROP); the
+  // field's earlier definition node becomes the new node's left operand.
+  void ParseColumnDefinition(TCreateField* field, bool typeRequired);
+  void ParseIndexColumn(TCreateIndex* index);
+  // The table.index of DROP INDEX into TableName and IndexName.
+  void ParseIndexName();
+
+  // ---- Execution of the table and index statements (table_statement_execution.cpp) -
+  void ExecuteCreateTable();
+  void ExecuteCreateIndex();
+  void ExecuteAlterTable();
+  void ExecuteDropTable();
+  void ExecuteDropIndex();
+
   // Identity and life.
   TQueryStatement* Statement;
   TDataDirectory* ResultDirectory = nullptr;
@@ -329,6 +353,20 @@ class TDataQuery : public TEngineHeapObject {
   void ParseOrderOrGroupItem(TString255& correlation, TString255& column, std::uint16_t& number,
                              std::string_view message);
   void ParseTableOptions();
+  // LANGUAGE name [SORT name], and ENCRYPTED WITH password: of SELECT and of the table
+  // statements.
+  void ParseLanguageOption();
+  void ParseEncryptionOption();
+  // Helpers of the table and index statements' grammar.
+  void ParseTargetTable(std::string_view message, bool takeName);
+  void ParseColumnAttributes(TCreateField* field, bool alter);
+  void ParseIndexOptions(TCreateIndex* index);
+  void ParseKeyClause(TCreateIndex* index);
+  void ParseKeyColumns(TCreateIndex* index);
+  void ParseTableStatementOptions(bool alter);
+  void ParseStatementEnd(std::string_view message);
+  // The target cursor as the table and index statements use it.
+  void SetUpTargetCursor();
   std::int32_t ReadNumber(std::string_view context, std::string_view emptyMessage);
   // The conditions' type checks of one execution, after the parameters are bound.
   void CheckConditions();

@@ -10,35 +10,11 @@
 #include "expressions/expression_tree.h"
 #include "sql/condition_nodes.h"
 #include "sql/data_query.h"
+#include "sql/parse_helpers.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
 
 namespace vellum {
-namespace {
-
-bool IsNameToken(const TExpressionParser& p) {
-  return p.TokenKind == ltWord || p.TokenKind == ltBracketName || p.TokenKind == ltString;
-}
-
-bool IsWordOrString(const TExpressionParser& p) { return p.TokenKind == ltWord || p.TokenKind == ltString; }
-
-// beginning + the current token's text + "'".
-[[noreturn]] void RaiseFound(const TExpressionParser& p, std::string_view beginning) {
-  RaiseSqlError(std::string(beginning) + p.TokenText() + "'");
-}
-
-void ExpectKeyword(TExpressionParser& p, std::string_view keyword, std::string_view message) {
-  if (!p.IsKeyword(keyword)) RaiseFound(p, message);
-  p.NextToken();
-}
-
-bool IsAnyKeyword(const TExpressionParser& p, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words)
-    if (p.IsKeyword(word)) return true;
-  return false;
-}
-
-}  // namespace
 
 void TDataQuery::ParseSelect() {
   TExpressionParser& p = Parser();
@@ -168,31 +144,40 @@ void TDataQuery::ParseTableOptions() {
     ExpectKeyword(p, "LOCKS", "LOCKS keyword expected after WITH keyword, instead found '");
     WithLocks = 1;
   }
-  if (p.IsKeyword("LANGUAGE")) {
+  ParseLanguageOption();
+  ParseEncryptionOption();
+}
+
+void TDataQuery::ParseLanguageOption() {
+  TExpressionParser& p = Parser();
+  if (!p.IsKeyword("LANGUAGE")) return;
+  p.NextToken();
+  const std::string language = p.TokenText();
+  if (!IsLanguageName(language))
+    RaiseSqlError("Invalid language constant '" + language + "'" + " specified after LANGUAGE keyword");
+  LanguageID = LanguageIdByName(language);
+  LanguageGiven = 1;
+  p.NextToken();
+  if (p.IsKeyword("SORT")) {
     p.NextToken();
-    const std::string language = p.TokenText();
-    if (!IsLanguageName(language))
-      RaiseSqlError("Invalid language constant '" + language + "'" + " specified after LANGUAGE keyword");
-    LanguageID = LanguageIdByName(language);
-    LanguageGiven = 1;
-    p.NextToken();
-    if (p.IsKeyword("SORT")) {
-      p.NextToken();
-      const std::string sort = p.TokenText();
-      if (!IsSortOrderName(LanguageID, sort))
-        RaiseSqlError("Invalid sort constant '" + sort + "'" + " specified after SORT keyword");
-      SortID = SortIdByName(LanguageID, sort);
-      SortGiven = 1;
-      p.NextToken();
-    }
-  }
-  if (p.IsKeyword("ENCRYPTED")) {
-    p.NextToken();
-    ExpectKeyword(p, "WITH", "WITH keyword expected after ENCRYPTED keyword, instead found '");
-    Password = p.TokenText();
-    Encrypted = Password.Empty() ? 0 : 1;
+    const std::string sort = p.TokenText();
+    if (!IsSortOrderName(LanguageID, sort))
+      RaiseSqlError("Invalid sort constant '" + sort + "'" + " specified after SORT keyword");
+    SortID = SortIdByName(LanguageID, sort);
+    SortGiven = 1;
     p.NextToken();
   }
+}
+
+void TDataQuery::ParseEncryptionOption() {
+  TExpressionParser& p = Parser();
+  if (!p.IsKeyword("ENCRYPTED")) return;
+  p.NextToken();
+  ExpectKeyword(p, "WITH", "WITH keyword expected after ENCRYPTED keyword, instead found '");
+  Password = p.TokenText();
+  Encrypted = Password.Empty() ? 0 : 1;
+  EncryptionGiven = 1;
+  p.NextToken();
 }
 
 bool TDataQuery::IsCorrelationWord(bool afterJoinTable) const {

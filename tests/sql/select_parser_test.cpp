@@ -196,12 +196,6 @@ TEST_F(SqlTest, SelectFailuresHaveTheirMessages) {
       {"INSERT INTO t VALUES (1)", "INSERT statements are not supported yet"},
       {"update t set a = 1", "UPDATE statements are not supported yet"},
       {"DELETE FROM t", "DELETE statements are not supported yet"},
-      {"CREATE TABLE t (a INTEGER)", "CREATE TABLE statements are not supported yet"},
-      {"create unique index i on t (a)", "CREATE INDEX statements are not supported yet"},
-      {"CREATE NOCASE INDEX i ON t (a)", "CREATE INDEX statements are not supported yet"},
-      {"ALTER TABLE t DROP a", "ALTER TABLE statements are not supported yet"},
-      {"DROP TABLE t", "DROP TABLE statements are not supported yet"},
-      {"DROP INDEX t.i", "DROP INDEX statements are not supported yet"},
   };
   for (const TFailureCase& c : cases) {
     EXPECT_EQ(ErrorOf([&] { ParseOnly(c.text); }), c.message) << c.text;
