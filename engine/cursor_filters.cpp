@@ -41,18 +41,6 @@ class TFlagGuard {
   bool& flag_;
 };
 
-bool IsComparison(TExpOperator op) { return op >= opEqual && op <= opLessEqual; }
-
-TExpOperator Mirrored(TExpOperator op) {
-  switch (op) {
-    case opGreater: return opLess;
-    case opLess: return opGreater;
-    case opGreaterEqual: return opLessEqual;
-    case opLessEqual: return opGreaterEqual;
-    default: return op;
-  }
-}
-
 bool IsNullConstant(const TExpToken* constant, TExpOperator op) {
   return !constant || (constant->IsNull && (op == opEqual || op == opNotEqual));
 }
@@ -258,7 +246,7 @@ void TDataCursor::PutColumnFirst(TExpToken* node) {
   if (node->Kind == etBinary && IsComparison(node->Operator) && !ReferencesColumn(node->Left) &&
       ReferencesColumn(node->Right)) {
     std::swap(node->Left, node->Right);
-    node->Operator = Mirrored(node->Operator);
+    node->Operator = MirroredComparison(node->Operator);
   }
 }
 

@@ -139,12 +139,11 @@ void TDataQuery::ReleaseSourceBlobs() {
   }
 }
 
-void TDataQuery::FillRows() {
-  TResultRecord record(ResultCursor->GetRecordSize());
+template <class Row>
+void TDataQuery::ForEachQualifiedRow(Row row) {
   TDataCursor* driving = FirstSource->Cursor;
   const std::int32_t drivingCount = driving->GetRecordCount();
   std::int32_t i = 0;
-  std::int32_t inserted = 0;
   bool abort = false;
   try {
     if (FirstJoinedRow()) {
@@ -160,26 +159,35 @@ void TDataQuery::FillRows() {
                      abort);
           if (abort) break;
         }
-        if ((!HasPostFilter || TestPostFilter()) && (!HasJoinPostFilter || TestJoinPostFilter())) {
-          ResultCursor->InitRecord(record.Get());
-          CopySourceColumns(record.Get());
-          if (HasCalculated) ComputeCalculatedColumns(record.Get());
-          if (MaxRowCount >= 0 && inserted >= MaxRowCount) break;
-          ResultCursor->InsertRecord(record.Get(), false);
-          ++inserted;
-        }
+        const bool qualifies =
+            (!HasPostFilter || TestPostFilter()) && (!HasJoinPostFilter || TestJoinPostFilter());
+        if (qualifies && !row()) break;
         if (ResultHasBlobs) ReleaseSourceBlobs();
         if (!NextJoinedRow()) break;
       }
     }
   } catch (...) {
     if (ResultHasBlobs) ReleaseSourceBlobs();
-    ResultCursor->FreeBlobBuffers(true);
     throw;
   }
   if (ResultHasBlobs) ReleaseSourceBlobs();
-  SortResult();
   if (drivingCount != i) DoProgress(drivingCount, 100, abort);
+}
+
+void TDataQuery::FillRows() {
+  TResultRecord record(ResultCursor->GetRecordSize());
+  std::int32_t inserted = 0;
+  ForEachQualifiedRow([&] {
+    ResultCursor->InitRecord(record.Get());
+    CopySourceColumns(record.Get());
+    if (HasCalculated) ComputeCalculatedColumns(record.Get());
+    // The limit counts rows inserted, before DISTINCT and grouping.
+    if (MaxRowCount >= 0 && inserted >= MaxRowCount) return false;
+    ResultCursor->InsertRecord(record.Get(), false);
+    ++inserted;
+    return true;
+  });
+  SortResult();
 }
 
 void TDataQuery::SortResult() {
@@ -232,50 +240,24 @@ void TDataQuery::FillAggregateRow() {
   TResultRecord row(size);
   TResultRecord output(size);
   ResultCursor->BlankRecord(output.Get());
-  TDataCursor* driving = FirstSource->Cursor;
-  const std::int32_t drivingCount = driving->GetRecordCount();
-  bool abort = false;
-  std::int32_t i = 0;
   bool accumulated = false;
   if (CountOnly) {
     // Every condition is a filter of the one table: its view's count is the answer.
-    const std::int32_t count = drivingCount;
+    const std::int32_t count = FirstSource->Cursor->GetRecordCount();
     ResultCursor->PutField(ResultFieldAt(0)->ResultFieldNo, output.Get(), false,
                            reinterpret_cast<const std::uint8_t*>(&count));
+    bool abort = false;
     DoProgress(count, 100, abort);
-    i = drivingCount;
     accumulated = true;
   } else {
-    try {
-      if (FirstJoinedRow()) {
-        i = 1;
-        std::int32_t drivingRecord = driving->GetRecordNumber();
-        for (;;) {
-          const std::int32_t current = driving->GetRecordNumber();
-          if (current != drivingRecord) {
-            ++i;
-            drivingRecord = current;
-            DoProgress(i,
-                       drivingCount > 0 ? static_cast<std::int32_t>(static_cast<double>(i) / drivingCount * 100) : 0,
-                       abort);
-            if (abort) break;
-          }
-          if ((!HasPostFilter || TestPostFilter()) && (!HasJoinPostFilter || TestJoinPostFilter())) {
-            ResultCursor->InitRecord(row.Get());
-            CopySourceColumns(row.Get());
-            if (HasCalculated) ComputeCalculatedColumns(row.Get());
-            GroupAccumulateCallback(this, false, row.Get(), output.Get());
-            accumulated = true;
-          }
-          if (ResultHasBlobs) ReleaseSourceBlobs();
-          if (!NextJoinedRow()) break;
-        }
-      }
-    } catch (...) {
-      if (ResultHasBlobs) ReleaseSourceBlobs();
-      throw;
-    }
-    if (ResultHasBlobs) ReleaseSourceBlobs();
+    ForEachQualifiedRow([&] {
+      ResultCursor->InitRecord(row.Get());
+      CopySourceColumns(row.Get());
+      if (HasCalculated) ComputeCalculatedColumns(row.Get());
+      GroupAccumulateCallback(this, false, row.Get(), output.Get());
+      accumulated = true;
+      return true;
+    });
   }
   if (!accumulated) {
     // COUNT(*) of no rows is 0 whatever else the list holds.
@@ -287,7 +269,6 @@ void TDataQuery::FillAggregateRow() {
   }
   if (HasAverage) GroupAverageCallback(this, false, output.Get(), output.Get());
   ResultCursor->InsertRecord(output.Get(), true);
-  if (drivingCount != i) DoProgress(drivingCount, 100, abort);
 }
 
 }  // namespace vellum

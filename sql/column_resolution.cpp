@@ -128,7 +128,8 @@ void TakeAggregateColumn(const TResultField& item, TExpToken* node) {
 bool TDataQuery::ResolveResultColumn(void* owner, TExpToken* node) {
   const auto* query = static_cast<const TDataQuery*>(owner);
   std::uint16_t number = 0;
-  const TResultField* item = query->FindResultColumn(true, node->ColumnName, number, "");
+  // A qualified column is the item of that table (HAVING MIN(y.v) beside AVG(x.v)).
+  const TResultField* item = query->FindResultColumn(true, node->ColumnName, number, node->TableName);
   if (!item) return false;
   // The aggregate's own column, not its argument's source column.
   if (SameName(item->ResultName, node->ColumnName))

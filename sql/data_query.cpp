@@ -38,7 +38,10 @@ void RaiseSqlError(std::string_view message) { SignalEngineError(kErrSql, "", ""
 TDataQuery::TDataQuery(TQueryStatement* statement) : Statement(statement) {}
 
 TDataQuery::~TDataQuery() {
-  // Sources go first to last; a live result cursor goes with its table.
+  // Every join goes before any table, so that no join outlives its target's cursor
+  // whichever table owns it; then the sources first to last, a live result cursor
+  // with its table.
+  for (std::int32_t i = 0; i < Sources.Count; ++i) SourceAt(i)->FreeJoins();
   for (std::int32_t i = 0; i < Sources.Count; ++i) delete SourceAt(i);
   Sources.Clear();
   FirstSource = nullptr;
@@ -54,7 +57,6 @@ TDataQuery::~TDataQuery() {
   FreeExpressionTree(HavingTree);
   FreeExpressionTree(PostFilterTree);
   FreeExpressionTree(JoinPostFilterTree);
-  FreeExpressionTree(SubSelectFilter);
 }
 
 void TDataQuery::Reset() {

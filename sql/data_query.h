@@ -6,9 +6,13 @@
 // (element_parsing.cpp), the SELECT grammar (select_parser.cpp), the source tables
 // (query_sources.cpp), column lookups and type checks (column_resolution.cpp), the
 // select list (select_list.cpp), ORDER BY, GROUP BY and HAVING binding
-// (clause_binding.cpp), column values (column_values.cpp), the plan and execution
-// of SELECT (select_execution.cpp), and the table and index statements
-// (table_statement_parser.cpp, table_statement_execution.cpp).
+// (clause_binding.cpp), column values (column_values.cpp), the plan and execution of
+// SELECT (select_execution.cpp), the WHERE decomposition and join order
+// (where_planning.cpp), the conditions of one execution and re-planning
+// (table_conditions.cpp), result tables and live field lists (result_table.cpp), the
+// executors of built results (built_result.cpp), the grouping callbacks (grouping.cpp),
+// the membership filter of IN (SELECT ...) (membership_filter.cpp), and the table and
+// index statements (table_statement_parser.cpp, table_statement_execution.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +27,7 @@
 #include "support/short_string.h"
 #include "support/system_list.h"
 #include "sql/statement_nodes.h"
+#include "sql/table_join.h"
 #include "sql/table_statement_nodes.h"
 
 namespace vellum {
@@ -318,6 +323,8 @@ class TDataQuery : public TEngineHeapObject {
   TExpToken* HavingTree = nullptr;
   TExpToken* PostFilterTree = nullptr;
   TExpToken* JoinPostFilterTree = nullptr;
+  // The membership filter of a sub-select's result and its handle; the filter owns
+  // the tree.
   TExpToken* SubSelectFilter = nullptr;
   TFilter* SubSelectFilterHandle = nullptr;
   // Table options of SELECT ... INTO results and of the table and index statements.
@@ -350,8 +357,8 @@ class TDataQuery : public TEngineHeapObject {
   // One FROM or JOIN table with its correlation name; front puts it first in Sources.
   TSourceTable* ParseSourceTable(bool front, bool afterJoin, std::string_view nameMessage);
   void ParseJoins();
-  void ParseOrderOrGroupItem(TString255& correlation, TString255& column, std::uint16_t& number,
-                             std::string_view message);
+  // A GROUP BY or ORDER BY item's column, by name or by number.
+  void ParseOrderOrGroupItem(TGroupByField& item, std::string_view message);
   void ParseTableOptions();
   // LANGUAGE name [SORT name], and ENCRYPTED WITH password: of SELECT and of the table
   // statements.
@@ -378,6 +385,8 @@ class TDataQuery : public TEngineHeapObject {
   bool PlanNode(TExpToken* node, TExpToken* parent);
   bool PlanJoinComparison(TExpToken* node);
   bool PlanOuterJoinOr(TExpToken* node);
+  // Whether a join between the two goes from r to q instead (positions adjusted).
+  bool TurnJoin(TSourceTable* q, TSourceTable* r, TJoinKind kind);
   // Whether the two tables are linked already through real joins.
   bool Connected(const TSourceTable* a, const TSourceTable* b) const;
   // The walk of ApplyWhere.
@@ -385,6 +394,10 @@ class TDataQuery : public TEngineHeapObject {
   // The inner-join target with the smallest filtered view that may drive the loop.
   TSourceTable* ReplanCandidate(std::int32_t& count) const;
   void ReleaseSourceBlobs();
+  // Walks the joined rows with progress and abort; row() is called for each row that
+  // passes the post-filters and ends the walk by answering false.
+  template <class Row>
+  void ForEachQualifiedRow(Row row);
   void SortResult();
   // Handles of the calculated fields a live result's cursor evaluates.
   std::vector<std::uint32_t> liveExpressions_;

@@ -145,8 +145,10 @@ bool TDataQuery::GroupAccumulateCallback(void* context, bool first, std::uint8_t
       if (item->DataType == fldBlob) result->SetBlobId(field, group, true, result->GetBlobId(field, row, true));
       continue;
     }
-    std::memset(rowValue, 0, sizeof rowValue);
-    std::memset(groupValue, 0, sizeof groupValue);
+    // Aggregate columns are numbers of at most 8 bytes; a narrower argument's value is
+    // read from the front of the buffer.
+    std::memset(rowValue, 0, 8);
+    std::memset(groupValue, 0, 8);
     bool rowNull = false;
     bool groupNull = false;
     result->GetField(field, row, rowNull, rowValue);

@@ -25,6 +25,7 @@ TExpToken* TDataQuery::BuildMembershipFilter(const TExpToken* node) {
 
 std::int32_t TDataQuery::FilterSubSelect(TExpToken* comparison) {
   TExpTreeHolder tree(BuildMembershipFilter(comparison));
+  SubSelectFilter = tree.Get();
   if (SubSelectFilterHandle) {
     ResultCursor->ReplaceFilterTree(tree.Release(), SubSelectFilterHandle);
   } else {

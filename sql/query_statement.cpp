@@ -42,17 +42,44 @@ void TQueryStatement::SetProgressCallback(void* userData, TQueryProgressCallback
 
 void TQueryStatement::AddQuery(TDataQuery* query) { Queries.Add(query); }
 
+void TQueryStatement::StartOver() {
+  // A text prepared again starts from a new main query with the caller's settings;
+  // the old queries' nodes, tables and results go.
+  TDataQuery* old = MainQuery;
+  auto* fresh = new TDataQuery(this);
+  fresh->RequestLive = old->RequestLive;
+  fresh->MaxRowCount = old->MaxRowCount;
+  fresh->SetPasswordCallback(old->PasswordData, old->PasswordCallback);
+  fresh->SetProgressCallback(old->ProgressData, old->ProgressCallback);
+  Parameters.Clear();
+  BoundParameters = 0;
+  for (std::int32_t i = Queries.Count - 1; i >= 0; --i) delete QueryAt(i);
+  Queries.Clear();
+  MainQuery = fresh;
+  AddQuery(fresh);
+}
+
 void TQueryStatement::AddParameterNode(TExpToken* node) { Parameters.Add(node); }
 
 TDataQuery* TQueryStatement::ParseSubSelect(TExpressionParser& parser) {
+  // Each sub-select parses inside the one around it: the depth stays bounded, as the
+  // grammar bounds its own nesting.
+  if (subSelectDepth_ >= TExpressionParser::kMaxNesting)
+    parser.RaiseError("Expression nested too deeply in " + parser.Context.Str());
   auto* query = new TDataQuery(this);
   AddQuery(query);
   query->RequestLive = 1;  // a nested query is live when its own rules allow it
+  struct TDepth {
+    std::int32_t& depth;
+    explicit TDepth(std::int32_t& d) : depth(d) { ++depth; }
+    ~TDepth() { --depth; }
+  } depth(subSelectDepth_);
   query->Parse(true);
   return query;
 }
 
 void TQueryStatement::Prepare(std::string_view text, std::int32_t& endOffset) {
+  if (MainQuery->Kind != skNone) StartOver();
   Parser->SetText(text);
   Parameters.Clear();
   BoundParameters = 0;

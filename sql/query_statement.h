@@ -64,6 +64,9 @@ class TQueryStatement : public TEngineHeapObject, public TExpressionParserOwner 
   void AddParameterNode(TExpToken* node) override;
   TDataQuery* ParseSubSelect(TExpressionParser& parser) override;
 
+  // Frees every query and makes a new main query with the same settings.
+  void StartOver();
+
   TDataQuery* QueryAt(std::int32_t index) const { return Queries.At<TDataQuery>(index); }
   TExpToken* ParameterAt(std::int32_t index) const { return Parameters.At<TExpToken>(index); }
 
@@ -74,6 +77,9 @@ class TQueryStatement : public TEngineHeapObject, public TExpressionParserOwner 
   TSystemList Parameters;  // the "?" nodes in text order; the trees own them
   // How many parameters (from the first) a SetParams has bound since Prepare.
   std::int32_t BoundParameters = 0;
+
+ private:
+  std::int32_t subSelectDepth_ = 0;
 };
 
 }  // namespace vellum

@@ -22,13 +22,20 @@ bool TDataQuery::IsLive() const {
   }
   // The main query may be live only as the statement's one query; a nested one only
   // without calculated columns.
-  if (this == Statement->MainQuery) return Statement->Queries.Count == 1;
+  const TDataQuery* main = Statement->MainQuery;
+  if (this == main) return Statement->Queries.Count == 1;
+  // A nested SELECT on the table that its INSERT, UPDATE or DELETE changes is built, so
+  // that it never sees the statement's own changes.
+  const bool changes = main->Kind == skInsert || main->Kind == skUpdate || main->Kind == skDelete;
+  if (changes && main->Sources.Count > 0 && Sources.Count > 0 && SourceAt(0)->SameTableAs(*main->SourceAt(0)))
+    return false;
   return !HasCalculated;
 }
 
 void TDataQuery::PlanLiveSelect() {
   if (HasConditions) PlanWhere();
   OrderSources();
+  // The table's own cursor is the result.
   FirstSource->Cursor->SetQueryResult(true);
   DefineLiveFields();
 }

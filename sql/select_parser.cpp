@@ -88,8 +88,7 @@ void TDataQuery::ParseSelect() {
     for (;;) {
       auto* item = new TGroupByField(this);
       GroupBy.Add(item);
-      ParseOrderOrGroupItem(item->CorrelationName, item->ColumnName, item->ColumnNumber,
-                            "Column name or column number expected in GROUP BY clause, instead found '");
+      ParseOrderOrGroupItem(*item, "Column name or column number expected in GROUP BY clause, instead found '");
       if (!p.IsTokenKind(',')) break;
       p.NextToken();
     }
@@ -107,8 +106,7 @@ void TDataQuery::ParseSelect() {
     for (;;) {
       auto* item = new TOrderByField(this);
       OrderBy.Add(item);
-      ParseOrderOrGroupItem(item->CorrelationName, item->ColumnName, item->ColumnNumber,
-                            "Column name or column number expected in ORDER BY clause, instead found '");
+      ParseOrderOrGroupItem(*item, "Column name or column number expected in ORDER BY clause, instead found '");
       if (p.IsKeyword("ASC") || p.IsKeyword("ASCENDING")) {
         p.NextToken();
       } else if (p.IsKeyword("DESC") || p.IsKeyword("DESCENDING")) {
@@ -247,16 +245,15 @@ void TDataQuery::ParseJoins() {
   }
 }
 
-void TDataQuery::ParseOrderOrGroupItem(TString255& correlation, TString255& column, std::uint16_t& number,
-                                       std::string_view message) {
+void TDataQuery::ParseOrderOrGroupItem(TGroupByField& item, std::string_view message) {
   TExpressionParser& p = Parser();
   if (IsNameToken(p)) {
-    column = p.TokenText();
+    item.ColumnName = p.TokenText();
     p.NextToken();
     if (p.IsTokenKind('.')) {
       p.NextToken();
-      correlation = column;
-      column = p.TokenText();
+      item.CorrelationName = item.ColumnName;
+      item.ColumnName = p.TokenText();
       p.NextToken();
     }
     return;
@@ -265,7 +262,7 @@ void TDataQuery::ParseOrderOrGroupItem(TString255& correlation, TString255& colu
   std::int32_t value = 0;
   // A number beyond 32 bits names no column.
   if (!classlib::TryStrToInt(p.TokenText(), value)) value = 0xFFFF;
-  number = static_cast<std::uint16_t>(value);
+  item.ColumnNumber = static_cast<std::uint16_t>(value);
   p.NextToken();
 }
 
@@ -311,18 +308,7 @@ TExpToken* TDataQuery::ParseCondition(bool join) {
                                         join ? pfExtendedPredicates | pfParameters
                                              : pfExtendedPredicates | pfParameters | pfSubSelects,
                                         "WHERE or JOIN clause is empty", false));
-  if (WhereTree) {
-    TExpToken* both = GetExpToken();
-    both->Kind = etBinary;
-    both->Operator = opAnd;
-    both->Text = "AND";
-    both->DataType = fldBoolean;
-    both->Left = WhereTree;
-    both->Right = condition.Get();
-    WhereTree = both;
-  } else {
-    WhereTree = condition.Get();
-  }
+  AndCondition(WhereTree, condition.Get());
   return condition.Release();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/engine_field_desc.h"
+#include "platform/path.h"
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "support/engine_errors.h"
@@ -109,6 +110,21 @@ void TSourceTable::GetFirstField(std::uint16_t& number, std::string& name) const
   Cursor->GetTableFieldDesc(1, desc);
   number = desc.Number;
   name = desc.GetName();
+}
+
+bool TSourceTable::SameTableAs(const TSourceTable& other) const {
+  const bool memory = InMemory != 0 || classlib::SameText(DatabasePath, kMemoryPath);
+  const bool otherMemory = other.InMemory != 0 || classlib::SameText(other.DatabasePath, kMemoryPath);
+  if (memory != otherMemory) return false;
+  const std::string name = ForceExtension(TableName.View(), ".DAT");
+  const std::string otherName = ForceExtension(other.TableName.View(), ".DAT");
+  if (memory) return platform::SameTextAscii(name, otherName);
+  std::string path;
+  std::string otherPath;
+  if (!platform::ResolveFileName(platform::AddTrailingSeparator(DatabasePath.View()) + name, path) ||
+      !platform::ResolveFileName(platform::AddTrailingSeparator(other.DatabasePath.View()) + otherName, otherPath))
+    return false;
+  return path == otherPath;
 }
 
 void TSourceTable::AddJoin(TJoinKind kind, TExpToken* condition, TSourceTable* target) {

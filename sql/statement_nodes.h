@@ -58,18 +58,7 @@ class TResultField : public TEngineHeapObject {
   std::uint16_t AverageCountFieldNo = 0;
 };
 
-class TOrderByField : public TEngineHeapObject {
- public:
-  explicit TOrderByField(TDataQuery* query) : Query(query) {}
-
-  TDataQuery* Query;
-  TString255 ColumnName;
-  TString255 CorrelationName;
-  // The 1-based result column; 0 when a name was written.
-  std::uint16_t ColumnNumber = 0;
-  std::uint8_t Descending = 0;
-};
-
+// A GROUP BY item: a result column by name (maybe qualified) or by number.
 class TGroupByField : public TEngineHeapObject {
  public:
   explicit TGroupByField(TDataQuery* query) : Query(query) {}
@@ -77,7 +66,16 @@ class TGroupByField : public TEngineHeapObject {
   TDataQuery* Query;
   TString255 ColumnName;
   TString255 CorrelationName;
+  // The 1-based result column; 0 when a name was written.
   std::uint16_t ColumnNumber = 0;
+};
+
+// An ORDER BY item: the same, with its direction.
+class TOrderByField : public TGroupByField {
+ public:
+  explicit TOrderByField(TDataQuery* query) : TGroupByField(query) {}
+
+  std::uint8_t Descending = 0;
 };
 
 }  // namespace vellum

@@ -3,8 +3,10 @@
 // the table engine can, or collected into the join post-filter; and the re-planning
 // that lets the smallest filtered inner-join target drive the nested loop.
 #include <string>
+#include <vector>
 
 #include "classlib/core/string_utils.h"
+#include "expressions/exp_token_stack.h"
 #include "expressions/expression_checker.h"
 #include "expressions/expression_tree.h"
 #include "expressions/filter_preparation.h"
@@ -18,6 +20,36 @@ namespace {
 [[noreturn]] void RaiseTableFilter() { RaiseSqlError("Internal table filter error"); }
 
 bool SameName(std::string_view a, std::string_view b) { return classlib::AnsiSameText(a, b); }
+
+// Whether the owner of an inner join could be looked up through one of its indexes
+// once the join is turned around: a probe with the owner's side of each comparison
+// compared with a constant of its type. A turned join that only scans would walk the
+// whole owner for every row of the new driving table.
+bool OwnerSideIndexed(const TTableJoin& join) {
+  TExpTreeHolder probe(CopyExpressionTree(join.Condition));
+  std::vector<TExpToken*> stack;
+  if (probe.Get()) stack.push_back(probe.Get());
+  while (!stack.empty()) {
+    TExpToken* node = stack.back();
+    stack.pop_back();
+    if (IsComparisonNode(node)) {
+      if (!node->Left) return false;
+      TExpToken* constant = GetExpToken();
+      constant->Kind = etConstant;
+      constant->DataType = node->Left->DataType;
+      constant->SubType = node->Left->SubType;
+      constant->SetSize(node->Left->Size);
+      constant->Scale = node->Left->Scale;
+      constant->Parent = node;
+      FreeExpressionTree(node->Right);
+      node->Right = constant;
+    } else if (node->Kind == etUnary || node->Kind == etBinary) {
+      if (node->Left) stack.push_back(node->Left);
+      if (node->Right) stack.push_back(node->Right);
+    }
+  }
+  return probe.Get() && join.Owner->Cursor->OptimizeLevel(opNone, probe.Get(), false) > 0;
+}
 
 }  // namespace
 
@@ -122,6 +154,10 @@ TSourceTable* TDataQuery::ReplanCandidate(std::int32_t& count) const {
       root = up;
     }
     if (root != FirstSource) continue;
+    const TTableJoin* join = nullptr;
+    for (std::int32_t j = 0; j < owner->Joins.Count && !join; ++j)
+      if (owner->JoinAt(j)->Kind == jkInner && owner->JoinAt(j)->Target == table) join = owner->JoinAt(j);
+    if (!join || !OwnerSideIndexed(*join)) continue;
     const std::int32_t n = table->Cursor->GetRecordCount();
     if (!best || n < count) {
       best = table;

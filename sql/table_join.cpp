@@ -4,7 +4,6 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_tree.h"
 #include "expressions/filter_preparation.h"
-#include "sql/condition_nodes.h"
 #include "sql/data_query.h"
 #include "sql/source_table.h"
 
@@ -16,7 +15,8 @@ void SwapComparisons(TExpToken* node) {
     if (node->Kind == etUnary) {
       node = node->Left;
     } else if (node->Kind == etBinary && IsComparison(node->Operator)) {
-      TurnComparison(node);
+      std::swap(node->Left, node->Right);
+      node->Operator = MirroredComparison(node->Operator);
       return;
     } else if (node->Kind == etBinary) {
       SwapComparisons(node->Left);
@@ -124,7 +124,7 @@ TExpToken* TTableJoin::BuildTargetFilter(const TExpToken* node) {
     TDataQuery* query = Owner->Query;
     hang(copy->Right, EvaluateConstantAsType(node->Right, node->Left, query, query->GetLanguageID(),
                                              query->GetSortID(), &TDataQuery::SourceColumnValueCallback));
-    copy->Operator = Mirrored(op);
+    copy->Operator = MirroredComparison(op);
   } else if (node->Kind == etBinary) {
     hang(copy->Left, BuildTargetFilter(node->Left));
     hang(copy->Right, BuildTargetFilter(node->Right));

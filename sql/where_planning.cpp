@@ -21,25 +21,6 @@ bool SameName(std::string_view a, std::string_view b) { return classlib::AnsiSam
   RaiseSqlError("Outer join condition with OR or NOT is not supported in WHERE or JOIN clause");
 }
 
-// Joins a condition to a tree with a new AND node.
-void AndInto(TExpToken*& tree, TExpToken* condition) {
-  if (!tree) {
-    tree = condition;
-    condition->Parent = nullptr;
-    return;
-  }
-  TExpToken* both = GetExpToken();
-  both->Kind = etBinary;
-  both->Operator = opAnd;
-  both->Text = "AND";
-  both->DataType = fldBoolean;
-  both->Left = tree;
-  both->Right = condition;
-  tree->Parent = both;
-  condition->Parent = both;
-  tree = both;
-}
-
 // The node takes the place of its parent's operand: the operand's fields and children
 // move into the node, which keeps its own parent, and the operand's node is freed.
 void ReplaceByOperand(TExpToken* node, TExpToken* operand) {
@@ -212,6 +193,30 @@ bool TDataQuery::Connected(const TSourceTable* a, const TSourceTable* b) const {
   return false;
 }
 
+bool TDataQuery::TurnJoin(TSourceTable* q, TSourceTable* r, TJoinKind kind) {
+  // A left join runs from the table with the lower position unless one of the two
+  // already joins the other; an inner join may turn so that no table becomes the
+  // target of two joins.
+  if (q->HasJoinTo(r)) {
+    if (q->Position > r->Position) r->Position = static_cast<std::uint16_t>(q->Position + 1);
+    return false;
+  }
+  if (r->HasJoinTo(q)) {
+    if (r->Position > q->Position) q->Position = static_cast<std::uint16_t>(r->Position + 1);
+    return true;
+  }
+  if (q->Position > r->Position) {
+    if (kind != jkInner || !IsJoinTarget(nullptr, q)) return true;
+    r->Position = static_cast<std::uint16_t>(q->Position + 1);
+    return false;
+  }
+  if (IsJoinTarget(nullptr, r) && kind == jkInner && !IsJoinTarget(nullptr, q)) {
+    q->Position = static_cast<std::uint16_t>(r->Position + 1);
+    return true;
+  }
+  return false;
+}
+
 void TDataQuery::MakePlaceholderJoins() {
   for (std::int32_t i = 0; i + 1 < Sources.Count; ++i) SourceAt(i)->AddJoin(jkPlaceholder, nullptr, SourceAt(i + 1));
 }
@@ -300,22 +305,7 @@ bool TDataQuery::PlanJoinComparison(TExpToken* node) {
     return true;
   }
 
-  bool swap = false;
-  if (q->HasJoinTo(r)) {
-    if (q->Position > r->Position) r->Position = static_cast<std::uint16_t>(q->Position + 1);
-  } else if (r->HasJoinTo(q)) {
-    swap = true;
-    if (r->Position > q->Position) q->Position = static_cast<std::uint16_t>(r->Position + 1);
-  } else if (q->Position > r->Position) {
-    if (k == jkInner && IsJoinTarget(nullptr, q))
-      r->Position = static_cast<std::uint16_t>(q->Position + 1);
-    else
-      swap = true;
-  } else if (IsJoinTarget(nullptr, r) && k == jkInner && !IsJoinTarget(nullptr, q)) {
-    swap = true;
-    q->Position = static_cast<std::uint16_t>(r->Position + 1);
-  }
-  if (swap) {
+  if (TurnJoin(q, r, k)) {
     TurnComparison(node);
     std::swap(q, r);
   }
@@ -362,16 +352,7 @@ bool TDataQuery::PlanOuterJoinOr(TExpToken* node) {
     }
   }
   // The direction of a left join between the two, as for a single comparison.
-  bool swap = false;
-  if (q->HasJoinTo(r)) {
-    if (q->Position > r->Position) r->Position = static_cast<std::uint16_t>(q->Position + 1);
-  } else if (r->HasJoinTo(q)) {
-    swap = true;
-    if (r->Position > q->Position) q->Position = static_cast<std::uint16_t>(r->Position + 1);
-  } else if (q->Position > r->Position) {
-    swap = true;
-  }
-  if (swap) std::swap(q, r);
+  if (TurnJoin(q, r, jkLeftOuter)) std::swap(q, r);
   // Each comparison puts the owner's side on the left.
   for (TExpToken* c : comparisons) {
     TString255 leftName;
@@ -410,8 +391,8 @@ void TDataQuery::RemoveRedundantJoins() {
   }
 }
 
-void TDataQuery::AddPostFilter(TExpToken* condition) { AndInto(PostFilterTree, condition); }
+void TDataQuery::AddPostFilter(TExpToken* condition) { AndCondition(PostFilterTree, condition); }
 
-void TDataQuery::AddJoinPostFilter(TExpToken* condition) { AndInto(JoinPostFilterTree, condition); }
+void TDataQuery::AddJoinPostFilter(TExpToken* condition) { AndCondition(JoinPostFilterTree, condition); }
 
 }  // namespace vellum

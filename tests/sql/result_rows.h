@@ -38,8 +38,10 @@ inline std::string ResultColumns(TDataCursor& cursor) {
   return text;
 }
 
-// One value of the record in its stored form, as text.
-inline std::string FieldText(TDataCursor& cursor, std::uint16_t f, const std::uint8_t* image) {
+// One value of the record in its stored form, as text; floats in their shortest form,
+// or with that many decimals.
+inline std::string FieldText(TDataCursor& cursor, std::uint16_t f, const std::uint8_t* image,
+                             int floatDecimals = -1) {
   TEngineFieldDesc desc;
   cursor.GetFieldDesc(f, desc);
   std::uint8_t value[kFieldValueSize + 1] = {};
@@ -62,7 +64,9 @@ inline std::string FieldText(TDataCursor& cursor, std::uint16_t f, const std::ui
       double d;
       std::memcpy(&d, value, sizeof d);
       char buffer[32];
-      auto end = std::to_chars(buffer, buffer + sizeof buffer, d).ptr;
+      auto end = floatDecimals < 0
+                     ? std::to_chars(buffer, buffer + sizeof buffer, d).ptr
+                     : std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, floatDecimals).ptr;
       return std::string(buffer, end);
     }
     case fldBlob: return "<blob>";
@@ -71,7 +75,7 @@ inline std::string FieldText(TDataCursor& cursor, std::uint16_t f, const std::ui
 }
 
 // Every record of the cursor from its first: "1,a|2,NULL".
-inline std::vector<std::string> ResultRows(TDataCursor& cursor) {
+inline std::vector<std::string> ResultRows(TDataCursor& cursor, int floatDecimals = -1) {
   std::vector<std::string> rows;
   std::vector<std::uint8_t> image(cursor.GetRecordSize());
   cursor.First();
@@ -82,7 +86,7 @@ inline std::vector<std::string> ResultRows(TDataCursor& cursor) {
       cursor.GetFieldDesc(f, desc);
       if (desc.Internal) continue;
       if (!row.empty()) row += ',';
-      row += FieldText(cursor, f, image.data());
+      row += FieldText(cursor, f, image.data(), floatDecimals);
     }
     rows.push_back(row);
   }

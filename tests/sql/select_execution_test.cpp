@@ -36,19 +36,6 @@ class SelectTest : public SqlTest {
               {{V(10), V("Brno"), V(1)}, {V(20), V("Praha"), V(3)}, {V(20), V("Ostrava"), V(9)}});
   }
 
-  // Prepares and executes the text; the statement stays for the cursor's life.
-  TDataCursor& Run(const std::string& text, bool live = false, std::int32_t maxRows = -1) {
-    TQueryStatement& s = NewStatement();
-    s.SetRequestLive(live);
-    s.SetMaxRowCount(maxRows);
-    std::int32_t end = 0;
-    s.Prepare(text, end);
-    TDataCursor* cursor = nullptr;
-    s.Execute(cursor);
-    EXPECT_NE(cursor, nullptr) << text;
-    return *cursor;
-  }
-
   // The files of the folder that are not the fixtures'.
   std::set<std::string> ExtraFiles() const {
     std::set<std::string> names;
@@ -169,6 +156,19 @@ TEST_F(SelectTest, LiveOrBuiltAsTheQueryAllows) {
   }
   TDataCursor& again = Run("SELECT id, name, dept, pay, bonus, id AS k FROM emp WHERE id = 4", true);
   EXPECT_EQ(testing::Joined(testing::ResultRows(again)), "4,NULL,20,300,NULL,4");
+}
+
+TEST_F(SelectTest, TablesAreTheSameByFolderAndResolvedFileName) {
+  const std::string folder = dir_.Path().string();
+  TDataQuery& q = ParseOnly("SELECT * FROM emp a, EMP b, dept c, MEMORY emp d, MEMORY Emp e, '" + folder +
+                            "/./emp.dat' f, '" + folder + "/none/emp' g");
+  auto same = [&](const char* x, const char* y) { return q.FindSourceTable(x)->SameTableAs(*q.FindSourceTable(y)); };
+  EXPECT_TRUE(same("a", "b"));
+  EXPECT_TRUE(same("a", "f"));
+  EXPECT_TRUE(same("d", "e"));
+  EXPECT_FALSE(same("a", "c"));
+  EXPECT_FALSE(same("a", "d"));
+  EXPECT_FALSE(same("a", "g"));
 }
 
 TEST_F(SelectTest, LiveResultEditsReachTheTable) {

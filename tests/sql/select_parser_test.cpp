@@ -272,6 +272,18 @@ TEST_F(SqlTest, ParametersAndSubSelectsAreCollectedInTextOrder) {
   EXPECT_EQ(q.WhereTree->Left->Left->Right->Right->SubQuery, &inner);
 }
 
+TEST_F(SqlTest, SubSelectsNestOnlySoDeep) {
+  auto nested = [](int depth) {
+    std::string text = "SELECT a FROM t";
+    for (int i = 0; i < depth; ++i) text += " WHERE a IN (SELECT a FROM t";
+    return text + std::string(static_cast<std::size_t>(depth), ')');
+  };
+  EXPECT_EQ(ErrorOf([&] { ParseOnly(nested(TExpressionParser::kMaxNesting)); }), "(no error)");
+  EXPECT_EQ(ErrorOf([&] { ParseOnly(nested(TExpressionParser::kMaxNesting + 1)); }),
+            "Expression nested too deeply in WHERE or JOIN clause");
+  EXPECT_EQ(NodesInUse(), 0);
+}
+
 struct TNumberCase {
   const char* text;
   std::int32_t value;

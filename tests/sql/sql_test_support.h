@@ -38,6 +38,8 @@ class SqlTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // Result tables of SELECT (temporary and INTO without a path) go to the test's folder.
+    session_->SetPrivateDir(dir_.Path().string());
     nodesAtStart_ = ExpTokenPool()->InUseCount();
   }
   void TearDown() override {
@@ -69,12 +71,20 @@ class SqlTest : public EngineTest {
       cursor.InitRecord(image.data());
       for (std::size_t i = 0; i < row.size(); ++i) {
         if (!row[i]) continue;
+        const auto field = static_cast<std::uint16_t>(i + 1);
+        if (fields[i].Type == kFieldTypeBlob) {
+          const std::string& text = std::get<std::string>(*row[i]);
+          EXPECT_EQ(cursor.OpenBlob(field, image.data(), kBlobWrite, false, 1), 0);
+          EXPECT_EQ(cursor.WriteBlob(field, image.data(), false, 0, text.data(), static_cast<std::int32_t>(text.size())),
+                    0);
+          continue;
+        }
         std::uint8_t value[kFieldValueSize + 1] = {};
         if (const auto* n = std::get_if<std::int32_t>(&*row[i]))
           std::memcpy(value, n, sizeof *n);
         else
           std::memcpy(value, std::get<std::string>(*row[i]).data(), std::get<std::string>(*row[i]).size());
-        cursor.PutField(static_cast<std::uint16_t>(i + 1), image.data(), false, value);
+        cursor.PutField(field, image.data(), false, value);
       }
       cursor.InsertRecord(image.data(), false);
     }
@@ -94,12 +104,32 @@ class SqlTest : public EngineTest {
     s.MainQuery->Parse(false);
     return *s.MainQuery;
   }
+  // Parsed, with its tables open and their record buffers: the state from which join
+  // planning starts, for tests that build joins themselves.
+  TDataQuery& OpenOnly(const std::string& text) {
+    TDataQuery& q = ParseOnly(text);
+    q.OpenSources();
+    q.AllocRecordBuffers();
+    return q;
+  }
   TDataQuery& Prepare(const std::string& text, bool requestLive = false) {
     TQueryStatement& s = NewStatement();
     s.SetRequestLive(requestLive);
     std::int32_t end = 0;
     s.Prepare(text, end);
     return *s.MainQuery;
+  }
+  // Prepares and executes the text; the statement stays for the cursor's life.
+  TDataCursor& Run(const std::string& text, bool live = false, std::int32_t maxRows = -1) {
+    TQueryStatement& s = NewStatement();
+    s.SetRequestLive(live);
+    s.SetMaxRowCount(maxRows);
+    std::int32_t end = 0;
+    s.Prepare(text, end);
+    TDataCursor* cursor = nullptr;
+    s.Execute(cursor);
+    EXPECT_NE(cursor, nullptr) << text;
+    return *cursor;
   }
   // The message of the error the call raises, without its "SQL error - " start; the
   // statement is freed first, so the pool's count can be checked.
@@ -135,6 +165,8 @@ class SqlTest : public EngineTest {
         if (f > 1) text += ',';
         if (isNull) {
           text += "NULL";
+        } else if (desc.DataType == kFieldTypeBlob) {
+          text += "<blob>";
         } else if (desc.DataType == kFieldTypeInteger) {
           std::int32_t n = 0;
           std::memcpy(&n, value, sizeof n);
