@@ -1,6 +1,7 @@
 #include "engine/data_cursor.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "engine/block.h"
@@ -10,6 +11,7 @@
 #include "engine/data_session.h"
 #include "engine/data_table.h"
 #include "engine/expression_handles.h"
+#include "engine/failure_sequence.h"
 #include "engine/file_integers.h"
 #include "engine/page.h"
 #include "engine/record.h"
@@ -93,13 +95,12 @@ void TDataCursor::Open() {
   try {
     if (!fieldNumbersAreIds_ && table_->Users() == 1 && (!table_->InTransaction() || !table_->IsModified())) {
       table_->ReadLock();
-      try {
-        table_->CheckHeaders();
-      } catch (...) {
-        table_->ReadUnlock();
-        throw;
-      }
-      table_->ReadUnlock();
+      // The reader byte goes back also when the check fails; the check's failure is
+      // the one reported.
+      std::exception_ptr failure;
+      RunKeepingFirstFailure(failure, [&] { table_->CheckHeaders(); });
+      RunKeepingFirstFailure(failure, [&] { table_->ReadUnlock(); });
+      if (failure) std::rethrow_exception(failure);
     }
 
     if (IsEncrypted()) {
@@ -543,7 +544,8 @@ void TDataCursor::CalcColumnValue(void* owner, void* record, TExpToken* node) {
         TDataCursor* c;
         std::uint16_t field;
         std::uint8_t* image;
-        ~TFree() { c->FreeBlob(field, image, 1, true); }
+        // Its code is not checked: the value was read, or its failure is the one reported.
+        ~TFree() { static_cast<void>(c->FreeBlob(field, image, 1, true)); }
       } freeBlob{cursor, field, image};
       std::int32_t length = 0;
       code = cursor->GetBlobSize(field, image, true, length);

@@ -177,7 +177,7 @@ class TDataCursor : public TIndexCursor {
   void SnapshotChangeCounters();
 
   // 0, or 8710 when the other cursor's record is not in this one's view.
-  TEngineErrorCode SyncToCursor(TDataCursor* other);
+  [[nodiscard]] TEngineErrorCode SyncToCursor(TDataCursor* other);
   // A new open cursor on the same table, position, range and filters; owned by the
   // caller.
   TDataCursor* Clone();
@@ -273,10 +273,10 @@ class TDataCursor : public TIndexCursor {
   std::uint16_t GetFieldCount() const { return fieldCount_; }
   std::uint16_t GetBlobFieldCount() const;
 
-  TEngineErrorCode GetCurrentRecord(std::uint8_t* image, bool lock);
-  TEngineErrorCode GetNextRecord(std::uint8_t* image);
-  TEngineErrorCode GetPriorRecord(std::uint8_t* image);
-  TEngineErrorCode CopyCurrentRecord(std::uint8_t* image);
+  [[nodiscard]] TEngineErrorCode GetCurrentRecord(std::uint8_t* image, bool lock);
+  [[nodiscard]] TEngineErrorCode GetNextRecord(std::uint8_t* image);
+  [[nodiscard]] TEngineErrorCode GetPriorRecord(std::uint8_t* image);
+  [[nodiscard]] TEngineErrorCode CopyCurrentRecord(std::uint8_t* image);
   void InsertRecord(std::uint8_t* image, bool reposition);
   void ModifyRecord(std::uint8_t* image, bool unlock, bool reposition);
   void DeleteRecord(const std::uint8_t* image, bool reposition);
@@ -315,15 +315,15 @@ class TDataCursor : public TIndexCursor {
   // ---- BLOB access (cursor_blobs.cpp) -----------------------------------------------
   // Each returns an engine code instead of raising. byTable: the field is numbered as
   // in the table's own descriptors, else as in the cursor's.
-  TEngineErrorCode OpenBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t mode, bool byTable,
+  [[nodiscard]] TEngineErrorCode OpenBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t mode, bool byTable,
                             std::uint8_t tag);
-  TEngineErrorCode FreeBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t tag, bool byTable);
-  TEngineErrorCode ReadBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
+  [[nodiscard]] TEngineErrorCode FreeBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t tag, bool byTable);
+  [[nodiscard]] TEngineErrorCode ReadBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
                             void* destination, std::int32_t count, std::int32_t& bytesRead);
-  TEngineErrorCode WriteBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
+  [[nodiscard]] TEngineErrorCode WriteBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
                              const void* source, std::int32_t count);
-  TEngineErrorCode TruncateBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t length);
-  TEngineErrorCode GetBlobSize(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t& length);
+  [[nodiscard]] TEngineErrorCode TruncateBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t length);
+  [[nodiscard]] TEngineErrorCode GetBlobSize(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t& length);
   bool IsOpenBlob(const TBlobBuffer* buffer) const;
   std::int32_t GetBlobId(std::uint16_t field, const std::uint8_t* image, bool byTable);
   void SetBlobId(std::uint16_t field, std::uint8_t* image, bool byTable, std::int32_t id);
@@ -645,6 +645,8 @@ class TDataCursor : public TIndexCursor {
   void CopyFiltersTo(TDataCursor& clone) const;
   void DropAllFilters();
   TFilter* FindFilter(const TFilter* filter) const;
+  // Activate and Deactivate: nullptr for every filter; an unknown one raises 10050.
+  void SetFiltersActive(TFilter* filter, bool active);
   // The active filters after others behind the position, built anew.
   void RebuildNarrowedAfter(std::int32_t position);
   void EvaluateFilter(TFilter& filter);

@@ -24,7 +24,7 @@ inline void PeerNoSleep(std::uint32_t) {}
 // Closes the peer's directory, if it has one, and forgets it.
 inline void ClosePeerDirectory(TDataDirectory*& directory) {
   if (directory) {
-    CurrentEngineSession()->CloseDirectory(directory);
+    static_cast<void>(CurrentEngineSession()->CloseDirectory(directory));
     directory = nullptr;
   }
 }
