@@ -37,6 +37,7 @@ class TFilter;
 class TQueryStatement;
 class TSourceTable;
 class TTableJoin;
+struct TTableDefinition;
 
 using TStatementKind = std::uint8_t;
 inline constexpr TStatementKind skNone = 0;
@@ -372,8 +373,10 @@ class TDataQuery : public TEngineHeapObject {
   void ParseKeyColumns(TCreateIndex* index);
   void ParseTableStatementOptions(bool alter);
   void ParseStatementEnd(std::string_view message);
-  // The target cursor as the table and index statements use it.
+  // The target cursor as the table and index statements use it, and the table options
+  // a new or restructured table takes.
   void SetUpTargetCursor();
+  void TakeTableOptions(TTableDefinition& definition) const;
   std::int32_t ReadNumber(std::string_view context, std::string_view emptyMessage);
   // The conditions' type checks of one execution, after the parameters are bound.
   void CheckConditions();

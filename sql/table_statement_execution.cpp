@@ -115,6 +115,17 @@ void TDataQuery::SetUpTargetCursor() {
   ResultCursor->SetQueryResult(false);
 }
 
+void TDataQuery::TakeTableOptions(TTableDefinition& definition) const {
+  definition.LanguageID = LanguageID;
+  definition.SortID = SortID;
+  definition.BlobBlockSize = BlobBlockSize;
+  definition.Description = Description.Str();
+  definition.Password = Password.Str();
+  definition.Encrypted = Encrypted != 0;
+  definition.UserMinorVersion = UserMinorVersion;
+  definition.UserMajorVersion = UserMajorVersion;
+}
+
 void TDataQuery::ExecuteCreateTable() {
   SetUpTargetCursor();
   // The definition must fit the table engine's field list before any is described.
@@ -138,17 +149,10 @@ void TDataQuery::ExecuteCreateTable() {
         }));
   }
   TTableDefinition definition = descriptors.Definition();
-  definition.LanguageID = LanguageID;
-  definition.SortID = SortID;
+  TakeTableOptions(definition);
   definition.AllowOverwrite = false;
   // Only a table without a key clause goes without primary index fields.
   definition.AllowEmptyPrimary = CreateIndexes.Count == 0;
-  definition.BlobBlockSize = BlobBlockSize;
-  definition.Description = Description.Str();
-  definition.Password = Password.Str();
-  definition.Encrypted = Encrypted != 0;
-  definition.UserMinorVersion = UserMinorVersion;
-  definition.UserMajorVersion = UserMajorVersion;
   ResultCursor->CreateTable(definition);
 }
 
@@ -273,16 +277,9 @@ void TDataQuery::ExecuteAlterTable() {
   SetUpTargetCursor();
   ResultCursor->SetPasswordCallback(main->PasswordCallback, main->PasswordData);
   TTableDefinition definition = descriptors.Definition();
-  definition.LanguageID = LanguageID;
-  definition.SortID = SortID;
+  TakeTableOptions(definition);
   // A key that was asked for must have fields.
   definition.AllowEmptyPrimary = !keyWanted;
-  definition.BlobBlockSize = BlobBlockSize;
-  definition.Description = Description.Str();
-  definition.Password = Password.Str();
-  definition.Encrypted = Encrypted != 0;
-  definition.UserMinorVersion = UserMinorVersion;
-  definition.UserMajorVersion = UserMajorVersion;
   ResultCursor->AlterTable(definition, LastAutoInc, NoBackup != 0);
 }
 

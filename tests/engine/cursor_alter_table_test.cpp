@@ -155,6 +155,16 @@ class AlterTableTest : public EngineTest {
     }
     cursor.Close(false);
   }
+  void EmptyFolders() {
+    std::filesystem::remove_all(dir_.Path());
+    std::filesystem::create_directories(dir_ / "private");
+  }
+  // The test table made anew in empty folders, and its definition.
+  TDefinitionEdit FreshTable() {
+    EmptyFolders();
+    MakeTable();
+    return Current();
+  }
   static std::string Name(std::int32_t i) {
     static const char* names[] = {"echo", "alpha", "delta", "bravo", "charlie"};
     return names[i % 5];
@@ -340,11 +350,7 @@ TEST_F(AlterTableTest, EachChangeTakesTheLeastWorkAndKeepsTheRecords) {
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.What);
-    std::filesystem::remove_all(dir_.Path());
-    std::filesystem::create_directories(dir_ / "private");
-    MakeTable();
-    // Record slots stay where they are unless the records are copied.
-    TDefinitionEdit edit = Current();
+    TDefinitionEdit edit = FreshTable();
     k.Change(edit);
     Alter(edit, -1, k.NoBackup);
     EXPECT_EQ(Files(), k.FilesAfter);
@@ -424,10 +430,7 @@ TEST_F(AlterTableTest, TheCallbackHearsEachLossAndMayStopAskingOrStop) {
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.What);
-    std::filesystem::remove_all(dir_.Path());
-    std::filesystem::create_directories(dir_ / "private");
-    MakeTable();
-    TDefinitionEdit edit = Current();
+    TDefinitionEdit edit = FreshTable();
     edit.DropField("M");
     TLossLog log;
     log.StopAt = k.StopAt;
@@ -473,10 +476,7 @@ TEST_F(AlterTableTest, LossesHaveTheirCausesAndTexts) {
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.What);
-    std::filesystem::remove_all(dir_.Path());
-    std::filesystem::create_directories(dir_ / "private");
-    MakeTable();
-    TDefinitionEdit edit = Current();
+    TDefinitionEdit edit = FreshTable();
     k.Change(edit);
     TLossLog log;
     Alter(edit, -1, false, &log);
@@ -515,13 +515,41 @@ TEST_F(AlterTableTest, AStopAtTheFirstDuplicateRestoresTheIndexFile) {
   EXPECT_EQ(Current().Indexes[1].Unique, 0);
 }
 
+TEST_F(AlterTableTest, ProgressIsReportedAfterEachRecordSlot) {
+  struct TProgress {
+    std::vector<std::pair<std::int32_t, std::int32_t>> Calls;
+    static void Record(void* data, std::int32_t record, std::int32_t percent) {
+      static_cast<TProgress*>(data)->Calls.push_back({record, percent});
+    }
+  };
+  for (bool copy : {true, false}) {
+    SCOPED_TRACE(copy);
+    TDefinitionEdit edit = FreshTable();
+    if (copy)
+      edit.AddField("D", fldInteger);
+    else
+      edit.AddIndex("BY_CB", {4, 2}, false);
+    TProgress progress;
+    TDataCursor c(directory_);
+    c.SetTableName("T");
+    c.SetExclusive(true);
+    c.SetRestructureProgressCallback(&TProgress::Record, &progress);
+    c.AlterTable(edit.Definition(), -1, false);
+    // Deleted slots (7, 14) count too; the percentage is truncated.
+    ASSERT_EQ(progress.Calls.size(), 20u);
+    EXPECT_EQ(progress.Calls[0], std::make_pair(1, 5));
+    EXPECT_EQ(progress.Calls[6], std::make_pair(7, 35));
+    EXPECT_EQ(progress.Calls[2], std::make_pair(3, 15));
+    EXPECT_EQ(progress.Calls.back(), std::make_pair(20, 100));
+  }
+}
+
 // ---- Header values, in-memory and encrypted tables ----------------------------------------
 
 TEST_F(AlterTableTest, TheAutoIncrementCounterIsKeptOrSet) {
   for (std::int32_t given : {-1, 1000}) {
     SCOPED_TRACE(given);
-    std::filesystem::remove_all(dir_.Path());
-    std::filesystem::create_directories(dir_ / "private");
+    EmptyFolders();
     TTableBuilder b;
     b.Field("ID", fldInteger, 0, fldstAutoInc);
     b.Field("S", fldString, 5);
@@ -610,10 +638,7 @@ TEST_P(AlterTableFaultTest, AFailureAtAnyStepLeavesATableWithAllItsRecords) {
   std::int32_t failures = 0;
   for (std::int32_t n = 1; n < 400; ++n) {
     SCOPED_TRACE(n);
-    std::filesystem::remove_all(dir_.Path());
-    std::filesystem::create_directories(dir_ / "private");
-    MakeTable();
-    TDefinitionEdit edit = Current();
+    TDefinitionEdit edit = FreshTable();
     if (copy)
       edit.AddField("D", fldInteger);
     else
