@@ -127,6 +127,61 @@ TEST_F(SelectTest, QueriesGiveTheirColumnsAndRows) {
   }
 }
 
+// The plan a prepared statement made: each table's joins in join order, then what is
+// left of WHERE and the post-filter; "a>b:1 =(a.k, b.k)" is an inner join from a to b.
+std::string Plan(const TDataQuery& q) {
+  std::string text;
+  for (std::int32_t i = 0; i < q.Sources.Count; ++i) {
+    const TSourceTable* t = q.SourceAt(i);
+    text += (i ? " " : "") + t->CorrelationName.Str();
+    for (std::int32_t j = 0; j < t->Joins.Count; ++j) {
+      const TTableJoin* join = t->JoinAt(j);
+      text += ">" + join->Target->CorrelationName.Str() + ":" + std::to_string(join->Kind);
+      if (join->Condition) text += " " + PrintTree(join->Condition);
+    }
+  }
+  if (q.WhereTree) text += " | where " + PrintTree(q.WhereTree);
+  if (q.HasPostFilter) text += " | post " + PrintTree(q.PostFilterTree);
+  return text;
+}
+
+TEST_F(SelectTest, WhereClausesBecomeJoinsFiltersAndPostFilters) {
+  const struct {
+    const char* text;
+    const char* plan;
+  } cases[] = {
+      {"SELECT * FROM emp e, dept d WHERE d.id = e.dept", "e>d:1 =(e.dept, d.id) d"},
+      {"SELECT * FROM emp WHERE 5 < id AND 5 >= pay", "emp | where and(>(emp.id, 5), <=(emp.pay, 5))"},
+      {"SELECT * FROM emp e, dept d WHERE e.id = 1 OR d.id = 2", "e>d:0 d | post or(=(e.id, 1), =(d.id, 2))"},
+      {"SELECT * FROM emp e, dept d WHERE e.id = 1 AND d.id = 2", "e>d:0 d | where and(=(e.id, 1), =(d.id, 2))"},
+      {"SELECT * FROM dept d LEFT JOIN emp e ON d.id = e.dept WHERE e.pay IS NULL",
+       "d>e:2 =(d.id, e.dept) e | where =(e.pay, NULL)"},
+      {"SELECT * FROM emp e JOIN dept d ON e.dept = d.id AND d.title = 'Dev'",
+       "e>d:1 =(e.dept, d.id) d | where =(d.title, 'Dev')"},
+      {"SELECT * FROM emp e, dept d, site s WHERE e.dept = d.id AND d.id = s.dept AND s.boss = e.id",
+       "e>d:1 =(e.dept, d.id) d>s:1 =(d.id, s.dept) s | post =(s.boss, e.id)"},
+      {"SELECT * FROM dept d LEFT JOIN site s ON d.id = s.dept OR d.id = s.boss",
+       "d>s:2 or(=(d.id, s.dept), =(d.id, s.boss)) s"},
+      {"SELECT * FROM emp e, dept d WHERE NOT (e.id = 1 OR d.id = 2)", "e>d:0 d | post not(or(=(e.id, 1), =(d.id, 2)))"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Plan(Prepare(c.text)), c.plan) << c.text;
+    statement_.reset();
+  }
+  // At execution an unindexed condition of a single table is tested per row; one that
+  // an index answers becomes a filter of the cursor.
+  Run("SELECT name FROM emp WHERE pay > 100");
+  EXPECT_EQ(statement_->MainQuery->SourceAt(0)->Cursor->FilterCount(), 0);
+  EXPECT_EQ(PrintTree(statement_->MainQuery->JoinPostFilterTree), ">(emp.pay, 100)");
+  Run("SELECT name FROM emp WHERE id > 3");
+  EXPECT_EQ(statement_->MainQuery->SourceAt(0)->Cursor->FilterCount(), 1);
+  EXPECT_EQ(statement_->MainQuery->HasJoinPostFilter, 0);
+  // The left join's target keeps the narrowing filter without the NULL test; the
+  // joined row is tested with it.
+  Run("SELECT d.title FROM dept d LEFT JOIN emp e ON d.id = e.dept WHERE e.pay IS NULL");
+  EXPECT_EQ(PrintTree(statement_->MainQuery->JoinPostFilterTree), "=(e.pay, NULL)");
+}
+
 TEST_F(SelectTest, LiveOrBuiltAsTheQueryAllows) {
   const struct {
     const char* text;

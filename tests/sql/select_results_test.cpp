@@ -121,6 +121,17 @@ TEST_F(SelectResultTest, EmptyTablesAndTheFirstFieldsNulls) {
   }
 }
 
+TEST_F(SelectResultTest, AnOrderTheGroupingGivesIsNotSortedAgain) {
+  MakeTable("t", {{"g", fldInteger}, {"h", fldInteger}}, {{V(2), V(1)}, {V(1), V(1)}, {V(2), V(3)}});
+  EXPECT_TRUE(Prepare("SELECT g, COUNT(*) FROM t GROUP BY g ORDER BY g").OrderBySatisfied);
+  EXPECT_FALSE(Prepare("SELECT g, COUNT(*) FROM t GROUP BY g ORDER BY g DESC").OrderBySatisfied);
+  EXPECT_FALSE(Prepare("SELECT g, h FROM t GROUP BY g, h ORDER BY h, g").OrderBySatisfied);
+  EXPECT_TRUE(Prepare("SELECT DISTINCT g, h FROM t ORDER BY g, h").OrderBySatisfied);
+  EXPECT_FALSE(Prepare("SELECT DISTINCT g, h FROM t ORDER BY g").OrderBySatisfied);
+  EXPECT_EQ(Rows("SELECT g, COUNT(*) FROM t GROUP BY g ORDER BY g DESC"), "2,2|1,1");
+  EXPECT_EQ(Rows("SELECT g, h FROM t GROUP BY g, h ORDER BY h DESC, g"), "2,3|1,1|2,1");
+}
+
 TEST_F(SelectResultTest, AnAverageKeepsAHiddenCountField) {
   MakeTable("t", {{"g", fldInteger}, {"x", fldSmallInt}}, {{V(1), V(2)}, {V(1), kNull}, {V(1), V(5)}, {V(2), kNull}});
   TDataCursor& result = Run("SELECT g, AVG(x) FROM t GROUP BY g");
