@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "classlib/core/string_utils.h"
 #include "engine/cursor_read_scope.h"
@@ -211,7 +212,9 @@ void TDataCursor::AddIndex(TEngineIndexDesc& desc) {
   // Every record gets its key, whatever the cursor's range or view holds: an index
   // that misses records would not match the data.
   if (table_->ActiveCount() > 0) {
-    bool duplicate = false;
+    // A unique index keeps the first record of each key; the later ones are deleted,
+    // but only once the index is complete, so that a failed build gives up nothing.
+    std::vector<std::int32_t> duplicates;
     try {
       SetIndex(number);
       std::uint8_t key[kMaxKeySize];
@@ -221,18 +224,18 @@ void TDataCursor::AddIndex(TEngineIndexDesc& desc) {
         if (active) BuildKey(record->Image(), key);
         ReleaseRecord(record);
         if (active) {
-          // A unique index over duplicate values is refused; no record is given up.
-          if (unique_ != 0 && KeyExists(key)) {
-            duplicate = true;
-            break;
-          }
-          InsertKey(key, p);
+          if (unique_ != 0 && KeyExists(key))
+            duplicates.push_back(p);
+          else
+            InsertKey(key, p);
         }
         if (callbacks_.IndexProgress) {
           const std::int64_t total = GetPhysicalRecordCount();
           callbacks_.IndexProgress(callbacks_.IndexProgressData, p, static_cast<std::int32_t>(p * 100LL / total));
         }
       }
+      SetIndex(previous);
+      DeleteDuplicateRecords(duplicates, 1u << number);
     } catch (...) {
       try {
         RemoveNewIndex(number, previous);
@@ -241,11 +244,6 @@ void TDataCursor::AddIndex(TEngineIndexDesc& desc) {
       }
       throw;
     }
-    if (duplicate) {
-      RemoveNewIndex(number, previous);
-      SignalEngineError(kErrDuplicateKey, tableName_, "", name, "");
-    }
-    SetIndex(previous);
   }
   First();
 }

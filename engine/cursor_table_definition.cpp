@@ -10,8 +10,10 @@
 #include "engine/data_directory.h"
 #include "engine/data_file_header.h"
 #include "engine/data_session.h"
+#include "engine/definition_copy.h"
 #include "engine/data_table.h"
 #include "engine/engine_settings.h"
+#include "engine/password_for_operation.h"
 #include "engine/record_image.h"
 #include "engine/scramble.h"
 #include "engine/table_definition.h"
@@ -41,55 +43,6 @@ bool StartsLikeName(const std::string& trimmed) {
 bool TakesSize(std::uint8_t type) {
   return type == kFieldTypeString || type == kFieldTypeBytes || type == kFieldTypeVarBytes;
 }
-
-// Copies of a definition's descriptors, which the checks fill in, so that the caller's
-// definition stays as it was given.
-class TDefinitionCopy {
- public:
-  TDefinitionCopy(const TTableDefinition& definition) : indexes_(1u + definition.SecondaryCount) {
-    fields_.reserve(definition.FieldCount);
-    for (std::int32_t i = 0; i < definition.FieldCount; ++i) fields_.push_back(new TEngineFieldDesc(*definition.Fields[i]));
-    for (std::size_t i = 0; i < indexes_.size(); ++i) {
-      if (definition.Indexes && definition.Indexes[i]) indexes_[i] = *definition.Indexes[i];
-      indexPointers_.push_back(&indexes_[i]);
-    }
-  }
-  ~TDefinitionCopy() {
-    for (TEngineFieldDesc* desc : fields_) delete desc;
-  }
-  TDefinitionCopy(const TDefinitionCopy&) = delete;
-  TDefinitionCopy& operator=(const TDefinitionCopy&) = delete;
-
-  TEngineFieldDesc* const* Fields() { return fields_.data(); }
-  TEngineIndexDesc* const* Indexes() { return indexPointers_.data(); }
-
- private:
-  std::vector<TEngineFieldDesc*> fields_;
-  std::vector<TEngineIndexDesc> indexes_;
-  std::vector<TEngineIndexDesc*> indexPointers_;
-};
-
-// A password the session did not hold, added for the length of an operation.
-class TPasswordForOperation {
- public:
-  TPasswordForOperation(TDataSession* session, std::string_view password) : session_(session) {
-    if (session_ && !password.empty() && !session_->HasPassword(password)) {
-      session_->AddPassword(password);
-      password_ = password;
-      added_ = true;
-    }
-  }
-  ~TPasswordForOperation() {
-    if (added_) session_->RemovePassword(password_);
-  }
-  TPasswordForOperation(const TPasswordForOperation&) = delete;
-  TPasswordForOperation& operator=(const TPasswordForOperation&) = delete;
-
- private:
-  TDataSession* session_;
-  std::string password_;
-  bool added_ = false;
-};
 
 // The stored password of a data file header, unscrambled as the header texts are.
 std::string HeaderPassword(const TDataFileHeader& header) {

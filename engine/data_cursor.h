@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_field_desc.h"
 #include "engine/index_key.h"
@@ -198,7 +199,8 @@ class TDataCursor : public TIndexCursor {
   // 0 for an empty view; the record number in physical order; else the current entry's.
   std::int32_t GetCurrentRecordNo() const;
   // The descriptor is filled in (key size, field count). A unique index over records
-  // with duplicate keys fails with 9729 and leaves the table as it was.
+  // with duplicate keys keeps the first record of each key and deletes the later ones,
+  // once the index is complete.
   void AddIndex(TEngineIndexDesc& desc);
   void DeleteIndex(std::string_view name, bool remove);
   void DeleteIndexByNumber(std::uint8_t index, bool remove);
@@ -353,6 +355,40 @@ class TDataCursor : public TIndexCursor {
   void CheckClosed() const;
   // The 127-byte data file header: the open table's copy, or read from the file.
   void ReadTableHeader(std::uint8_t* header);
+
+  // ---- Restructuring (cursor_alter_table.cpp, cursor_duplicates.cpp) ---------------
+  // Gives the closed, exclusive, writable cursor's table the new definition and keeps
+  // its data, with the least work: a copy into a new table whose files then replace the
+  // old ones, a rebuild of the changed indexes in place, or new texts only. Each new
+  // field descriptor carries the number of the old field whose values it takes (a new
+  // field a number no old field has). lastAutoInc -1 keeps the table's counter;
+  // noBackup deletes the old files instead of keeping them as ".DBK", ".IBK", ".BBK".
+  // Losses go to the data-loss callback, which may stop the work; without one they are
+  // accepted silently. The cursor is closed again at the end.
+  void AlterTable(const TTableDefinition& definition, std::int32_t lastAutoInc, bool noBackup);
+  // Names and descriptions do not count; the texts compare without regard to case.
+  static bool FieldDefChanged(const TEngineFieldDesc& oldDesc, const TEngineFieldDesc& newDesc);
+  // Names do not count; a key field that no new field carries raises 9985.
+  bool IndexDefChanged(const TEngineIndexDesc& oldDesc, const TEngineIndexDesc& newDesc,
+                       TEngineFieldDesc* const* newFields, std::int32_t newFieldCount) const;
+  // Index key field numbers become the positions of the fields carrying them, then
+  // every field's number becomes its position.
+  void RenumberFields();
+  void RenameToBackup();
+  void BackupIndexFile();
+  void RestoreIndexFile(bool noCopy, bool deleteBackup);
+  // The password is kept only for an encrypted table.
+  void SetHeaderTexts(std::string_view password, std::string_view description, std::uint16_t userMajor,
+                      std::uint16_t userMinor, std::int32_t lastAutoInc);
+  // The whole descriptor (root page 0), or only its name and key field numbers; the
+  // cursor takes the new key description when the index is its current one.
+  void ReplaceIndexDesc(std::uint8_t index, const TEngineIndexDesc& desc);
+  void RenumberIndexDesc(std::uint8_t index, const TEngineIndexDesc& desc);
+  // Removes the active records whose keys duplicate ones of a unique index being built:
+  // their keys in every index but those being built (a bit per index number), their
+  // slot-index entries and the slots themselves, which go on the deleted chain, and
+  // then their BLOBs. A failure before the BLOBs takes every change back.
+  void DeleteDuplicateRecords(const std::vector<std::int32_t>& records, std::uint32_t buildingIndexes);
 
   // ---- State, for the components, the SQL engine and tests --------------------------
   TDataDirectory* Directory() const { return directory_; }
@@ -553,6 +589,19 @@ class TDataCursor : public TIndexCursor {
   void CheckHeaders();
   bool FreeBlobChain(std::int32_t blobId, std::int32_t& firstBlock);
   bool FreeChainFrom(std::int32_t blobId, std::int32_t count, TBlock* block);
+
+  // ---- Restructuring helpers (cursor_alter_table.cpp) ------------------------------
+  struct TAlterWork;
+  void CopyIntoNewTable(TAlterWork& work);
+  void RebuildChangedIndexes(TAlterWork& work);
+  void RewriteTexts(TAlterWork& work);
+  // Asks the data-loss callback while it wants to be asked; false once it said stop.
+  bool ReportLoss(TAlterWork& work, std::int32_t cause, std::string_view text);
+  void ReportRestructureProgress(std::int32_t recordNumber, std::int32_t total);
+  // One record of DeleteDuplicateRecords: its keys and slot, noted in the undo list; its
+  // image (as it was) goes to the buffer (cursor_duplicates.cpp).
+  void DeleteDuplicateRecord(std::int32_t recordNumber, std::uint32_t buildingIndexes, TRecordUndo& undo,
+                             std::uint8_t* image);
 
   // ---- Helpers of every group ---------------------------------------------------------
   [[noreturn]] void Fail(TEngineErrorCode code) const;

@@ -53,6 +53,8 @@ TDataQuery::~TDataQuery() {
   FreeItems<TUpdateValue>(UpdateValues);
   FreeItems<TOrderByField>(OrderBy);
   FreeItems<TGroupByField>(GroupBy);
+  FreeItems<TCreateField>(CreateFields);
+  FreeItems<TCreateIndex>(CreateIndexes);
   FreeExpressionTree(WhereTree);
   FreeExpressionTree(HavingTree);
   FreeExpressionTree(PostFilterTree);
@@ -167,6 +169,14 @@ void TDataQuery::Parse(bool nested) {
     RaiseSqlError("SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, or DROP keyword expected, instead found '" +
                   parser.TokenText() + "'");
   }
+  switch (Kind) {
+    case skCreateTable: ParseCreateTable(); return;
+    case skAlterTable: ParseAlterTable(); return;
+    case skDropTable: ParseDropTable(); return;
+    case skCreateIndex: ParseCreateIndex(); return;
+    case skDropIndex: ParseDropIndex(); return;
+    default: break;
+  }
   RaiseNotSupported(Kind);
 }
 
@@ -181,6 +191,14 @@ void TDataQuery::Prepare() {
     case skUpdate:
     case skDelete:
       PrepareRowChange();
+      return;
+    case skCreateTable:
+    case skAlterTable:
+    case skDropTable:
+    case skCreateIndex:
+    case skDropIndex:
+      // The target table's cursor, not opened.
+      CreateResultCursor(false);
       return;
     default:
       RaiseNotSupported(Kind);
@@ -263,6 +281,11 @@ void TDataQuery::Execute(TDataCursor*& cursor) {
       else
         ExecuteDelete();
       break;
+    case skCreateTable: ExecuteCreateTable(); break;
+    case skAlterTable: ExecuteAlterTable(); break;
+    case skDropTable: ExecuteDropTable(); break;
+    case skCreateIndex: ExecuteCreateIndex(); break;
+    case skDropIndex: ExecuteDropIndex(); break;
     case skNone:
       break;
     default:

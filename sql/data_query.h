@@ -10,8 +10,9 @@
 // SELECT (select_execution.cpp), the WHERE decomposition and join order
 // (where_planning.cpp), the conditions of one execution and re-planning
 // (table_conditions.cpp), result tables and live field lists (result_table.cpp), the
-// executors of built results (built_result.cpp), the grouping callbacks (grouping.cpp)
-// and the membership filter of IN (SELECT ...) (membership_filter.cpp).
+// executors of built results (built_result.cpp), the grouping callbacks (grouping.cpp),
+// the membership filter of IN (SELECT ...) (membership_filter.cpp), and the table and
+// index statements (table_statement_parser.cpp, table_statement_execution.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include "sql/statement_nodes.h"
 #include "sql/table_join.h"
 #include "sql/update_nodes.h"
+#include "sql/table_statement_nodes.h"
 
 namespace vellum {
 
@@ -36,6 +38,7 @@ class TFilter;
 class TQueryStatement;
 class TSourceTable;
 class TTableJoin;
+struct TTableDefinition;
 
 using TStatementKind = std::uint8_t;
 inline constexpr TStatementKind skNone = 0;
@@ -263,6 +266,28 @@ class TDataQuery : public TEngineHeapObject {
   void ExecuteUpdate();
   void ExecuteDelete();
 
+  // ---- Table and index statements (table_statement_parser.cpp) -------------------
+  // Each is entered with the token after CREATE TABLE, ALTER TABLE, DROP TABLE and DROP
+  // INDEX, or on the first word of CREATE [UNIQUE] ... INDEX.
+  void ParseCreateTable();
+  void ParseCreateIndex();
+  void ParseAlterTable();
+  void ParseDropTable();
+  void ParseDropIndex();
+  // The column's name, and its type (required, or optional for REDEFINE and DROP); the
+  // field's earlier definition node becomes the new node's left operand.
+  void ParseColumnDefinition(TCreateField* field, bool typeRequired);
+  void ParseIndexColumn(TCreateIndex* index);
+  // The table.index of DROP INDEX into TableName and IndexName.
+  void ParseIndexName();
+
+  // ---- Execution of the table and index statements (table_statement_execution.cpp) -
+  void ExecuteCreateTable();
+  void ExecuteCreateIndex();
+  void ExecuteAlterTable();
+  void ExecuteDropTable();
+  void ExecuteDropIndex();
+
   // Identity and life.
   TQueryStatement* Statement;
   TDataDirectory* ResultDirectory = nullptr;
@@ -363,6 +388,22 @@ class TDataQuery : public TEngineHeapObject {
   // A GROUP BY or ORDER BY item's column, by name or by number.
   void ParseOrderOrGroupItem(TGroupByField& item, std::string_view message);
   void ParseTableOptions();
+  // LANGUAGE name [SORT name], and ENCRYPTED WITH password: of SELECT and of the table
+  // statements.
+  void ParseLanguageOption();
+  void ParseEncryptionOption();
+  // Helpers of the table and index statements' grammar.
+  void ParseTargetTable(std::string_view message, bool takeName);
+  void ParseColumnAttributes(TCreateField* field, bool alter);
+  void ParseIndexOptions(TCreateIndex* index);
+  void ParseKeyClause(TCreateIndex* index);
+  void ParseKeyColumns(TCreateIndex* index);
+  void ParseTableStatementOptions(bool alter);
+  void ParseStatementEnd(std::string_view message);
+  // The target cursor as the table and index statements use it, and the table options
+  // a new or restructured table takes.
+  void SetUpTargetCursor();
+  void TakeTableOptions(TTableDefinition& definition) const;
   std::int32_t ReadNumber(std::string_view context, std::string_view emptyMessage);
   // The conditions' type checks of one execution, after the parameters are bound.
   void CheckConditions();

@@ -4,25 +4,10 @@
 
 #include "expressions/expression_tree.h"
 #include "sql/data_query.h"
+#include "sql/parse_helpers.h"
 
 namespace vellum {
 namespace {
-
-// The context words of the element being parsed, back to those of the enclosing one
-// (a sub-select's elements sit inside a WHERE condition) on every way out.
-class TContextScope {
- public:
-  TContextScope(TExpressionParser& parser, std::string_view context) : parser_(parser), saved_(parser.Context) {
-    parser.Context = context;
-  }
-  ~TContextScope() { parser_.Context = saved_; }
-  TContextScope(const TContextScope&) = delete;
-  TContextScope& operator=(const TContextScope&) = delete;
-
- private:
-  TExpressionParser& parser_;
-  TString255 saved_;
-};
 
 bool IsIntegerConstant(const TExpToken* node) {
   return node && node->Kind == etConstant && !node->IsParameter && node->DataType == fldInteger;

@@ -9,6 +9,7 @@
 #include "engine/data_session.h"
 #include "engine/engine_field_desc.h"
 #include "engine/expression_handles.h"
+#include "engine/password_for_operation.h"
 #include "engine/table_definition.h"
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
@@ -36,26 +37,6 @@ void FinishResultField(TEngineFieldDesc& desc, std::uint16_t number, std::string
   desc.SetMaxValue("");
   desc.SetDefaultValue("");
 }
-
-// Removes a password added for the time of one open on every way out.
-class TPasswordForOpen {
- public:
-  TPasswordForOpen(TDataSession* session, bool encrypted, std::string_view password) {
-    if (!encrypted || password.empty() || session->HasPassword(password)) return;
-    session->AddPassword(password);
-    session_ = session;
-    password_ = password;
-  }
-  ~TPasswordForOpen() {
-    if (session_) session_->RemovePassword(password_);
-  }
-  TPasswordForOpen(const TPasswordForOpen&) = delete;
-  TPasswordForOpen& operator=(const TPasswordForOpen&) = delete;
-
- private:
-  TDataSession* session_ = nullptr;
-  std::string password_;
-};
 
 }  // namespace
 
@@ -192,7 +173,7 @@ void TDataQuery::CreateResultTable() {
     }
   }
   try {
-    TPasswordForOpen password(Statement->Database->Session(), Encrypted != 0, Password.View());
+    TPasswordForOperation password(Statement->Database->Session(), Encrypted != 0 ? Password.View() : "");
     ResultCursor->Open();
   } catch (...) {
     // A table that cannot be opened is of no use: its files go.

@@ -7,7 +7,7 @@
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
-#include "sql/statement_tokens.h"
+#include "sql/parse_helpers.h"
 
 namespace vellum {
 namespace {

@@ -10,9 +10,9 @@
 #include "expressions/expression_tree.h"
 #include "sql/condition_nodes.h"
 #include "sql/data_query.h"
+#include "sql/parse_helpers.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
-#include "sql/statement_tokens.h"
 
 namespace vellum {
 
@@ -142,31 +142,40 @@ void TDataQuery::ParseTableOptions() {
     ExpectKeyword(p, "LOCKS", "LOCKS keyword expected after WITH keyword, instead found '");
     WithLocks = 1;
   }
-  if (p.IsKeyword("LANGUAGE")) {
+  ParseLanguageOption();
+  ParseEncryptionOption();
+}
+
+void TDataQuery::ParseLanguageOption() {
+  TExpressionParser& p = Parser();
+  if (!p.IsKeyword("LANGUAGE")) return;
+  p.NextToken();
+  const std::string language = p.TokenText();
+  if (!IsLanguageName(language))
+    RaiseSqlError("Invalid language constant '" + language + "'" + " specified after LANGUAGE keyword");
+  LanguageID = LanguageIdByName(language);
+  LanguageGiven = 1;
+  p.NextToken();
+  if (p.IsKeyword("SORT")) {
     p.NextToken();
-    const std::string language = p.TokenText();
-    if (!IsLanguageName(language))
-      RaiseSqlError("Invalid language constant '" + language + "'" + " specified after LANGUAGE keyword");
-    LanguageID = LanguageIdByName(language);
-    LanguageGiven = 1;
-    p.NextToken();
-    if (p.IsKeyword("SORT")) {
-      p.NextToken();
-      const std::string sort = p.TokenText();
-      if (!IsSortOrderName(LanguageID, sort))
-        RaiseSqlError("Invalid sort constant '" + sort + "'" + " specified after SORT keyword");
-      SortID = SortIdByName(LanguageID, sort);
-      SortGiven = 1;
-      p.NextToken();
-    }
-  }
-  if (p.IsKeyword("ENCRYPTED")) {
-    p.NextToken();
-    ExpectKeyword(p, "WITH", "WITH keyword expected after ENCRYPTED keyword, instead found '");
-    Password = p.TokenText();
-    Encrypted = Password.Empty() ? 0 : 1;
+    const std::string sort = p.TokenText();
+    if (!IsSortOrderName(LanguageID, sort))
+      RaiseSqlError("Invalid sort constant '" + sort + "'" + " specified after SORT keyword");
+    SortID = SortIdByName(LanguageID, sort);
+    SortGiven = 1;
     p.NextToken();
   }
+}
+
+void TDataQuery::ParseEncryptionOption() {
+  TExpressionParser& p = Parser();
+  if (!p.IsKeyword("ENCRYPTED")) return;
+  p.NextToken();
+  ExpectKeyword(p, "WITH", "WITH keyword expected after ENCRYPTED keyword, instead found '");
+  Password = p.TokenText();
+  Encrypted = Password.Empty() ? 0 : 1;
+  EncryptionGiven = 1;
+  p.NextToken();
 }
 
 bool TDataQuery::IsCorrelationWord(bool afterJoinTable) const {

@@ -1,5 +1,5 @@
-// Whole indexes through a cursor: adding one over the records (and refusing a unique
-// one over duplicates without touching a record), deleting and renumbering, switching
+// Whole indexes through a cursor: adding one over the records (a unique one over
+// duplicates keeps the first record of each key), deleting and renumbering, switching
 // by number and by name, rebuilding "Sys Deleted" for a lost index file, and the key
 // operations' answers for keys that are not there.
 #include <gtest/gtest.h>
@@ -109,39 +109,29 @@ TEST_F(CursorKeysIndexesTest, AddIndexTakesEveryActiveRecordWhateverTheRange) {
   EXPECT_EQ(Scan(c), expected);
 }
 
-TEST_F(CursorKeysIndexesTest, AUniqueIndexOverDuplicatesIsRefusedAndNothingIsLost) {
+TEST_F(CursorKeysIndexesTest, AUniqueIndexOverDuplicatesKeepsTheFirstRecordOfEachKey) {
   TDataCursor& c = Filled(200);
-  TIndexFile& file = c.Table()->IndexFile();
-  const std::int32_t pages = file.EndOfFile();
-  TEngineIndexDesc primary;
-  c.GetIndexDesc(0, primary);
-
   TEngineIndexDesc desc = IndexOn("UniqueB", {2}, true);
-  EXPECT_EQ(RaisedCode([&] { c.AddIndex(desc); }), kErrDuplicateKey);
-  EXPECT_EQ(GetEngineErrorText(2), "UniqueB");
-  EXPECT_EQ(c.GetSecondaryIndexCount(), 0);
-  EXPECT_EQ(c.GetTableRecordCount(), static_cast<std::int32_t>(Surviving(200).size()));
-  EXPECT_EQ(c.IndexNumber(), 0);
-  EXPECT_EQ(Scan(c), Surviving(200));
-  TEngineIndexDesc after;
-  c.GetIndexDesc(0, after);
-  EXPECT_EQ(std::memcmp(&after, &primary, sizeof after), 0);
-  EXPECT_EQ(RaisedCode([&] { c.SwitchIndexByName("UniqueB"); }), kErrIndexName);
+  c.AddIndex(desc);
+  EXPECT_EQ(c.GetSecondaryIndexCount(), 1);
+  // The lowest record number of each of the five names survives.
+  const std::vector<std::int32_t> kept = {1, 2, 4, 5, 8};
+  EXPECT_EQ(c.GetTableRecordCount(), 5);
+  EXPECT_EQ(Scan(c), kept);
+  for (std::uint8_t index : {std::uint8_t{0}, std::uint8_t{1}}) {
+    c.SwitchIndex(index);
+    testing::TTreeReport report = Tree(c);
+    EXPECT_EQ(report.Error, "");
+    EXPECT_EQ(report.Entries.size(), kept.size());
+  }
+  c.SwitchIndex(kSysDeletedIndex);
+  EXPECT_EQ(Tree(c).Entries.size(), 200u);
 
-  // The page the refused index had taken waits on its slot's free-page chain for the
-  // next index added there.
-  EXPECT_EQ(file.EndOfFile(), pages + kIndexPageSize);
-  EXPECT_EQ(file.FreePageHead(1), pages);
-  TEngineIndexDesc retry = IndexOn("ByB", {2}, false);
-  c.AddIndex(retry);
-  EXPECT_EQ(file.FreePageHead(1), file.EndOfFile());
-  c.SwitchIndexByName("ByB");
-  EXPECT_EQ(Tree(c).Entries.size(), Surviving(200).size());
-
-  // Unique over values that are unique is taken.
+  // Unique over values that are unique is taken as it is.
   TEngineIndexDesc unique = IndexOn("UniqueAB", {2, 1}, true);
   c.AddIndex(unique);
   EXPECT_EQ(c.GetSecondaryIndexCount(), 2);
+  EXPECT_EQ(c.GetTableRecordCount(), 5);
 }
 
 TEST_F(CursorKeysIndexesTest, AddIndexChecks) {

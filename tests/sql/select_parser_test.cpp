@@ -196,13 +196,6 @@ TEST_F(SqlTest, SelectFailuresHaveTheirMessages) {
       {"insert into t values (1) x", "End of INSERT statement expected, instead found 'x'"},
       {"update t set a = 1 x", "End of UPDATE statement expected, instead found 'x'"},
       {"DELETE FROM t x y", "End of DELETE statement expected, instead found 'y'"},
-      // Statements whose parsers are not built yet.
-      {"CREATE TABLE t (a INTEGER)", "CREATE TABLE statements are not supported yet"},
-      {"create unique index i on t (a)", "CREATE INDEX statements are not supported yet"},
-      {"CREATE NOCASE INDEX i ON t (a)", "CREATE INDEX statements are not supported yet"},
-      {"ALTER TABLE t DROP a", "ALTER TABLE statements are not supported yet"},
-      {"DROP TABLE t", "DROP TABLE statements are not supported yet"},
-      {"DROP INDEX t.i", "DROP INDEX statements are not supported yet"},
   };
   for (const TFailureCase& c : cases) {
     EXPECT_EQ(ErrorOf([&] { ParseOnly(c.text); }), c.message) << c.text;

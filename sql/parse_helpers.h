@@ -1,13 +1,13 @@
 #pragma once
-// Token tests shared by the statement parsers, which walk the text with the
-// statement's expression parser: name tokens, words or strings, keywords, and the
-// "expected, instead found" failures that name the current token.
+// Token tests and expectations shared by the statement parsers, which walk the text
+// with the statement's expression parser, and the scope of an element's context words.
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "expressions/expression_parser.h"
 #include "sql/data_query.h"
+#include "support/short_string.h"
 
 namespace vellum {
 
@@ -28,10 +28,31 @@ inline void ExpectKeyword(TExpressionParser& p, std::string_view keyword, std::s
   p.NextToken();
 }
 
+inline void ExpectSymbol(TExpressionParser& p, char symbol, std::string_view message) {
+  if (!p.IsTokenKind(static_cast<TLexTokenKind>(symbol))) RaiseFound(p, message);
+  p.NextToken();
+}
+
 inline bool IsAnyKeyword(const TExpressionParser& p, std::initializer_list<std::string_view> words) {
   for (std::string_view word : words)
     if (p.IsKeyword(word)) return true;
   return false;
 }
+
+// The context words of the element being parsed, back to those of the enclosing one
+// (a sub-select's elements sit inside a WHERE condition) on every way out.
+class TContextScope {
+ public:
+  TContextScope(TExpressionParser& parser, std::string_view context) : parser_(parser), saved_(parser.Context) {
+    parser.Context = context;
+  }
+  ~TContextScope() { parser_.Context = saved_; }
+  TContextScope(const TContextScope&) = delete;
+  TContextScope& operator=(const TContextScope&) = delete;
+
+ private:
+  TExpressionParser& parser_;
+  TString255 saved_;
+};
 
 }  // namespace vellum
