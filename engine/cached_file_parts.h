@@ -67,14 +67,23 @@ void TrimTo(TBufferCache<TBuffer>& cache, TPool& pool, std::int32_t limit) {
 // table modified.
 template <class TBuffer, class TFile>
 void WriteRuns(TFile& file, TSystemList& list, std::int64_t unit) {
+  if (list.Count == 0) return;
+  // Each buffer's place is asked once: the run goes on while the next one lies where
+  // the run ends.
   std::int32_t first = 0;
+  std::int64_t position = file.RunPosition(list.template At<TBuffer>(0));
+  std::int64_t runEnd = position + unit;
   for (std::int32_t end = 1; end <= list.Count; ++end) {
-    if (end < list.Count && file.RunPosition(list.template At<TBuffer>(end)) ==
-                                file.RunPosition(list.template At<TBuffer>(end - 1)) + unit)
-      continue;
+    std::int64_t next = 0;
+    if (end < list.Count) {
+      next = file.RunPosition(list.template At<TBuffer>(end));
+      if (next == runEnd) {
+        runEnd += unit;
+        continue;
+      }
+    }
     const std::int32_t count = end - first;
     const std::int64_t length = count * unit;
-    const std::int64_t position = file.RunPosition(list.template At<TBuffer>(first));
     if (position + length > INT32_MAX) file.Corrupt(TFile::kRunCorrupt);
     ResizeBuffer(static_cast<std::int32_t>(length), TFile::kBufferStep, file.writeBuffer_, file.writeCapacity_);
     for (std::int32_t i = 0; i < count; ++i)
@@ -91,6 +100,8 @@ void WriteRuns(TFile& file, TSystemList& list, std::int64_t unit) {
     file.FlushIfForced();
     file.table_->MarkModified();
     first = end;
+    position = next;
+    runEnd = next + unit;
   }
 }
 
