@@ -16,6 +16,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// One edit of the fuzz inputs: its kind byte, a 32-bit offset and a value.
+void AppendEdit(std::vector<std::uint8_t>& input, std::uint8_t kind, std::uint32_t offset, std::uint8_t value) {
+  const std::uint8_t edit[6] = {kind,
+                                static_cast<std::uint8_t>(offset),
+                                static_cast<std::uint8_t>(offset >> 8),
+                                static_cast<std::uint8_t>(offset >> 16),
+                                static_cast<std::uint8_t>(offset >> 24),
+                                value};
+  input.insert(input.end(), edit, edit + 6);
+}
+
 class TableFilesFuzzTest : public testing::FileLayerTest {};
 
 TEST_F(TableFilesFuzzTest, SeedsOpenCheckAndTakeChanges) {
@@ -58,13 +69,8 @@ TEST_F(TableFilesFuzzTest, RandomEditsRaiseEngineErrorsOnly) {
       std::uint32_t offset = random();
       // Most edits hit the headers and the definitions, where the checks are.
       if (random() % 4 != 0) offset %= 2048;
-      const std::uint8_t edit[6] = {static_cast<std::uint8_t>(random()),
-                                    static_cast<std::uint8_t>(offset),
-                                    static_cast<std::uint8_t>(offset >> 8),
-                                    static_cast<std::uint8_t>(offset >> 16),
-                                    static_cast<std::uint8_t>(offset >> 24),
-                                    static_cast<std::uint8_t>(random())};
-      input.insert(input.end(), edit, edit + 6);
+      const auto kind = static_cast<std::uint8_t>(random());
+      AppendEdit(input, kind, offset, static_cast<std::uint8_t>(random()));
     }
     fuzz::OpenEditedTableFiles(input.data(), input.size());
   }
@@ -121,13 +127,8 @@ TEST_F(TableFuzzTest, RandomEditsOfATableRaiseEngineErrorsOnly) {
       std::uint8_t file = static_cast<std::uint8_t>(random() % 3);
       if (random() % 2 == 0) file = 1;
       if (random() % 4 != 0) offset %= file == 1 ? 4096 : 1024;
-      const std::uint8_t edit[6] = {static_cast<std::uint8_t>(file + 3 * (random() % 5)),
-                                    static_cast<std::uint8_t>(offset),
-                                    static_cast<std::uint8_t>(offset >> 8),
-                                    static_cast<std::uint8_t>(offset >> 16),
-                                    static_cast<std::uint8_t>(offset >> 24),
-                                    static_cast<std::uint8_t>(random())};
-      input.insert(input.end(), edit, edit + 6);
+      const auto kind = static_cast<std::uint8_t>(file + 3 * (random() % 5));
+      AppendEdit(input, kind, offset, static_cast<std::uint8_t>(random()));
     }
     fuzz::OpenEditedTable(input.data(), input.size());
   }
