@@ -41,18 +41,6 @@ class TFlagGuard {
   bool& flag_;
 };
 
-bool IsComparison(TExpOperator op) { return op >= opEqual && op <= opLessEqual; }
-
-TExpOperator Mirrored(TExpOperator op) {
-  switch (op) {
-    case opGreater: return opLess;
-    case opLess: return opGreater;
-    case opGreaterEqual: return opLessEqual;
-    case opLessEqual: return opGreaterEqual;
-    default: return op;
-  }
-}
-
 bool IsNullConstant(const TExpToken* constant, TExpOperator op) {
   return !constant || (constant->IsNull && (op == opEqual || op == opNotEqual));
 }
@@ -102,32 +90,26 @@ TFilter* TDataCursor::FindFilter(const TFilter* filter) const {
   return nullptr;
 }
 
-void TDataCursor::ActivateFilter(TFilter* filter) {
-  ReadingTable(*this, [&] {
-    TFilter* found = filter ? FindFilter(filter) : nullptr;
-    if (found) found->SetActive(true);
-    if (!filter)
-      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(true);
-    RecomputeUseView();
-    if (filter && !found) Fail(kErrFilterHandle);
-    if (filter)
-      BuildFilterBitmap(found);
-    else
-      BuildFilterBitmaps();
-    CombineView();
-    Resync();
-  });
-}
+void TDataCursor::ActivateFilter(TFilter* filter) { SetFiltersActive(filter, true); }
 
-void TDataCursor::DeactivateFilter(TFilter* filter) {
+void TDataCursor::DeactivateFilter(TFilter* filter) { SetFiltersActive(filter, false); }
+
+void TDataCursor::SetFiltersActive(TFilter* filter, bool active) {
   ReadingTable(*this, [&] {
     TFilter* found = filter ? FindFilter(filter) : nullptr;
-    if (found) found->SetActive(false);
+    if (found) found->SetActive(active);
     if (!filter)
-      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(false);
+      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(active);
     RecomputeUseView();
     if (filter && !found) Fail(kErrFilterHandle);
-    if (found) RebuildNarrowedAfter(filters_.IndexOf(found));
+    if (active) {
+      if (filter)
+        BuildFilterBitmap(found);
+      else
+        BuildFilterBitmaps();
+    } else if (found) {
+      RebuildNarrowedAfter(filters_.IndexOf(found));
+    }
     CombineView();
     Resync();
   });
@@ -258,7 +240,7 @@ void TDataCursor::PutColumnFirst(TExpToken* node) {
   if (node->Kind == etBinary && IsComparison(node->Operator) && !ReferencesColumn(node->Left) &&
       ReferencesColumn(node->Right)) {
     std::swap(node->Left, node->Right);
-    node->Operator = Mirrored(node->Operator);
+    node->Operator = MirroredComparison(node->Operator);
   }
 }
 

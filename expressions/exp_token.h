@@ -82,6 +82,20 @@ enum TExpOperator : std::uint8_t {
   opRound = 62,
 };
 
+// =, <>, >, <, >= and <=.
+inline bool IsComparison(TExpOperator op) { return op >= opEqual && op <= opLessEqual; }
+// The comparison that holds with its operands exchanged: > and <, >= and <= change
+// places, = and <> stay.
+inline TExpOperator MirroredComparison(TExpOperator op) {
+  switch (op) {
+    case opGreater: return opLess;
+    case opLess: return opGreater;
+    case opGreaterEqual: return opLessEqual;
+    case opLessEqual: return opGreaterEqual;
+    default: return op;
+  }
+}
+
 // Nodes come from the node pool (GetExpToken) and go back to it (PutExpToken,
 // FreeExpressionTree); they are never freed while the engine runs. A node owns its
 // text and its value buffer; the children belong to the tree, and Parent, SourceTable

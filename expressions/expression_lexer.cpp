@@ -119,7 +119,9 @@ TLexTokenKind TExpressionParser::NextToken() {
       char d = *p;
       if (IsDigit(*p)) {
         ++p;
-      } else if (d == 'E' || d == 'e' || d == separator) {
+      } else if (d == 'E' || d == 'e' || (d == separator && (separator != ',' || IsDigit(p[1])))) {
+        // A decimal comma belongs to the number only before a digit, so that "1, 2"
+        // in a list is two numbers.
         digitsOnly = false;
         ++p;
       } else if ((d == '+' || d == '-') && (p[-1] == 'E' || p[-1] == 'e')) {

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double kMsPerDay = 86400000.0;
 
-bool IsComparison(TExpOperator op) { return op >= opEqual && op <= opLessEqual; }
-
 // A constant, or a sign over one.
 bool IsConstantOperand(const TExpToken* node) {
   return node && (node->Kind == etConstant ||

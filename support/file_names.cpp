@@ -41,10 +41,16 @@ bool HasPathPart(std::string_view name) {
   return name.empty() || name.find_first_of(":\\/") != std::string_view::npos;
 }
 
-std::string BaseFileName(std::string_view path) {
-  std::size_t separator = path.find_last_of(":\\/");
-  std::string_view file = separator == std::string_view::npos ? path : path.substr(separator + 1);
-  return StripExtension(file);
+std::string BaseFileName(std::string_view path) { return StripExtension(ExtractFileName(path)); }
+
+std::string ExtractFileName(std::string_view name) {
+  std::size_t separator = name.find_last_of(":\\/");
+  return std::string(separator == std::string_view::npos ? name : name.substr(separator + 1));
+}
+
+std::string ExtractFilePath(std::string_view name) {
+  std::size_t separator = name.find_last_of(":\\/");
+  return std::string(separator == std::string_view::npos ? std::string_view() : name.substr(0, separator + 1));
 }
 
 std::string GetUniversalName(std::string_view path) {

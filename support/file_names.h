@@ -20,6 +20,10 @@ std::string AddTrailingBackslash(std::string_view directory);
 bool HasPathPart(std::string_view name);
 // The file name part of the path (after its last separator or ":") without extension.
 std::string BaseFileName(std::string_view path);
+// The file name part of the name, after its last separator or ":".
+std::string ExtractFileName(std::string_view name);
+// The name up to and including its last separator or ":"; empty when it has none.
+std::string ExtractFilePath(std::string_view name);
 
 // The resolved real path of an existing path (a trailing separator kept as "/"); empty
 // when there is none or it is longer than a short string holds.

@@ -235,6 +235,9 @@ TEST_F(GrammarTest, NumbersUnderADecimalComma) {
   TFormatSettingsScope czech(1029, 0);
   EXPECT_EQ(Parse("a = 1,5"), "=(a, 1.5f)");
   EXPECT_EQ(Parse("a IN (1 , 2)"), "in(a; 1, 2)");
+  EXPECT_EQ(Parse("a IN (1, 2)"), "in(a; 1, 2)");
+  EXPECT_EQ(Parse("a IN (1,5, 2)"), "in(a; 1.5f, 2)");
+  EXPECT_EQ(Parse("a IN (1,2)"), "in(a; 1.2f)");
   EXPECT_EQ(Parse("a = 1.5"), "=(a, 1) ~.");
   EXPECT_EQ(Error("1,2,3"), "Constant '1,2,3' is not a valid number  in filter expression");
 }

@@ -111,9 +111,12 @@ TEST_F(LexerTest, NumbersFollowTheDecimalSeparatorInForce) {
       {",5", "dec:,5"},
       {"1.5", "int:1 sym46:. int:5"},
       {"IN (1,2)", "word:IN sym40:( dec:1,2 sym41:)"},
-      // The separator is taken after digits whatever follows it, so a list of numbers
-      // needs a blank before each comma under a decimal comma.
-      {"IN (1, 2)", "word:IN sym40:( dec:1, int:2 sym41:)"},
+      // The comma is taken into a number only when a digit follows it.
+      {"IN (1, 2)", "word:IN sym40:( int:1 sym44:, int:2 sym41:)"},
+      {"VALUES (1,5, 2)", "word:VALUES sym40:( dec:1,5 sym44:, int:2 sym41:)"},
+      {"1,", "int:1 sym44:,"},
+      {"1,e5", "int:1 sym44:, word:e5"},
+      {"1e5,", "dec:1e5 sym44:,"},
       {"IN (1 , 2)", "word:IN sym40:( int:1 sym44:, int:2 sym41:)"},
       {"a.b", "word:a sym46:. word:b"},
   };
