@@ -92,7 +92,9 @@ class BlobWriteOrderTest : public RecordCursorTest {
     ASSERT_EQ(c.OpenBlob(kBlobField, image.data(), kBlobWrite, false, 1), 0);
     ASSERT_EQ(c.TruncateBlob(kBlobField, image.data(), false, 0), 0);
     const Bytes bytes = BlobPattern(value.Length, value.Seed);
-    if (value.Length > 0) ASSERT_EQ(c.WriteBlob(kBlobField, image.data(), false, 0, bytes.data(), value.Length), 0);
+    if (value.Length > 0) {
+      ASSERT_EQ(c.WriteBlob(kBlobField, image.data(), false, 0, bytes.data(), value.Length), 0);
+    }
   }
   bool Find(TDataCursor& c, std::int32_t a) {
     Bytes key = Blank(c);
