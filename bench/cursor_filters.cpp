@@ -24,15 +24,15 @@
 #include "engine/file_integers.h"
 #include "engine/filter.h"
 #include "engine/table_definition.h"
+#include "bench/bench_support.h"
 
 namespace {
 
+using vellum::bench::Exec;
+using vellum::bench::Seconds;
+
 using namespace vellum;
 namespace fi = file_integers;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // A fresh folder for the tables of one benchmark, removed at the end.
 class TFolder {
@@ -106,14 +106,6 @@ struct TDefinition {
     return Definition;
   }
 };
-
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", error ? error : "?");
-    std::abort();
-  }
-}
 
 // The count and the best time of three runs.
 std::int64_t SqliteCount(sqlite3* db, const std::string& sql, double& seconds) {

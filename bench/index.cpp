@@ -19,8 +19,11 @@
 #include "engine/table_links.h"
 #include "engine/page.h"
 #include "support/support_library.h"
+#include "bench/bench_support.h"
 
 namespace {
+
+using vellum::bench::Seconds;
 
 using namespace vellum;
 using Key = std::vector<std::uint8_t>;
@@ -72,10 +75,6 @@ std::vector<Key> TextKeys(std::size_t n) {
              keys.end());
   std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
   return keys;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 // Stored bytes of the leaf entries (packed or not), walking the leaf chain.

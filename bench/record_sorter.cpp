@@ -23,25 +23,17 @@
 #include "engine/file_integers.h"
 #include "engine/record_sorter.h"
 #include "engine/table_definition.h"
+#include "bench/bench_support.h"
 
 namespace {
+
+using vellum::bench::Exec;
+using vellum::bench::Seconds;
 
 using namespace vellum;
 namespace fi = file_integers;
 
 constexpr std::int32_t kRows = 500'000;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", error ? error : "?");
-    std::abort();
-  }
-}
 
 void BM_SortUnindexed(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "vellum-bench-XXXXXX").string();

@@ -158,10 +158,13 @@ void TDataQuery::ResolveHavingAggregates() {
       node->Operator = opNone;
       node->ColumnName = item->ResultName;
       node->FieldNo = static_cast<std::int16_t>(item->ResultFieldNo);
-      node->DataType = item->DataType;
-      node->SubType = item->SubType;
-      node->SetSize(item->Size);
-      node->Scale = item->Scale;
+      // Read as the result field holds it (AVG a float, SUM of a smallint an integer).
+      TEngineFieldDesc desc;
+      DescribeResultField(*item, desc);
+      node->DataType = desc.DataType;
+      node->SubType = desc.SubType;
+      node->SetSize(desc.StoredSize);
+      node->Scale = desc.StoredScale;
     }
   };
   walk(walk, HavingTree, nullptr);

@@ -110,14 +110,32 @@ void TakeResultColumn(const TResultField& item, TExpToken* node) {
   node->Scale = item.Scale;
 }
 
+// An aggregate column read as its result field holds it (AVG a float, SUM of a
+// smallint an integer), not with its argument's type.
+void TakeAggregateColumn(const TResultField& item, TExpToken* node) {
+  TakeResultColumn(item, node);
+  if (item.Aggregate == akNone) return;
+  TEngineFieldDesc desc;
+  TDataQuery::DescribeResultField(item, desc);
+  node->DataType = desc.DataType;
+  node->SubType = desc.SubType;
+  node->SetSize(desc.StoredSize);
+  node->Scale = desc.StoredScale;
+}
+
 }  // namespace
 
 bool TDataQuery::ResolveResultColumn(void* owner, TExpToken* node) {
   const auto* query = static_cast<const TDataQuery*>(owner);
   std::uint16_t number = 0;
-  const TResultField* item = query->FindResultColumn(true, node->ColumnName, number, "");
+  // A qualified column is the item of that table (HAVING MIN(y.v) beside AVG(x.v)).
+  const TResultField* item = query->FindResultColumn(true, node->ColumnName, number, node->TableName);
   if (!item) return false;
-  TakeResultColumn(*item, node);
+  // The aggregate's own column, not its argument's source column.
+  if (SameName(item->ResultName, node->ColumnName))
+    TakeAggregateColumn(*item, node);
+  else
+    TakeResultColumn(*item, node);
   return true;
 }
 
@@ -130,7 +148,7 @@ bool TDataQuery::ResolveSubSelectColumn(void* owner, TExpToken* node) {
     node->ColumnName = item->SourceColumn;
     return ResolveSourceColumn(owner, node);
   }
-  TakeResultColumn(*item, node);
+  TakeAggregateColumn(*item, node);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
+#include "engine/expression_handles.h"
 #include "expressions/expression_tree.h"
 #include "platform/process.h"
 #include "sql/query_statement.h"
@@ -44,6 +45,8 @@ TDataQuery::~TDataQuery() {
   for (std::int32_t i = 0; i < Sources.Count; ++i) delete SourceAt(i);
   Sources.Clear();
   FirstSource = nullptr;
+  // The live cursor that evaluated them went with its table.
+  for (std::uint32_t handle : liveExpressions_) ReleaseExpressionHandle(handle);
   CloseResult();
   FreeItems<TResultField>(ResultFields);
   FreeItems<TOrderByField>(OrderBy);
@@ -195,6 +198,8 @@ void TDataQuery::PrepareSelect() {
   if (HavingGiven) {
     CheckHaving();
     ResolveHavingAggregates();
+    // Checked again on the result columns, with their types, not the items'.
+    CheckHaving();
   }
   PlanBuiltSelect();
 }

@@ -6,11 +6,16 @@
 // (element_parsing.cpp), the SELECT grammar (select_parser.cpp), the source tables
 // (query_sources.cpp), column lookups and type checks (column_resolution.cpp), the
 // select list (select_list.cpp), ORDER BY, GROUP BY and HAVING binding
-// (clause_binding.cpp), column values (column_values.cpp) and the plan and execution
-// of SELECT (select_execution.cpp).
+// (clause_binding.cpp), column values (column_values.cpp), the plan and execution of
+// SELECT (select_execution.cpp), the WHERE decomposition and join order
+// (where_planning.cpp), the conditions of one execution and re-planning
+// (table_conditions.cpp), result tables and live field lists (result_table.cpp), the
+// executors of built results (built_result.cpp), the grouping callbacks (grouping.cpp)
+// and the membership filter of IN (SELECT ...) (membership_filter.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/data_cursor.h"
 #include "engine/index_layout.h"
@@ -21,6 +26,7 @@
 #include "support/short_string.h"
 #include "support/system_list.h"
 #include "sql/statement_nodes.h"
+#include "sql/table_join.h"
 
 namespace vellum {
 
@@ -172,6 +178,64 @@ class TDataQuery : public TEngineHeapObject {
   // filter for the comparison and answers its result's record count.
   std::int32_t FilterSubSelect(TExpToken* comparison);
 
+  // ---- WHERE decomposition and join planning (where_planning.cpp) -------------------
+  // 1 when the subtree references columns of two correlation names, else 0 with the
+  // one name (empty for none); column references are resolved on the way.
+  std::int32_t ConditionTable(TString255& name, TExpToken* node) const;
+  bool ContainsJoinCondition(TExpToken* node) const;
+  bool ContainsOuterJoinCondition(TExpToken* node) const;
+  // Some real join other than the excepted one (nullptr: none) has the table as target.
+  bool IsJoinTarget(const TTableJoin* except, const TSourceTable* table) const;
+  bool IsInnerJoinTarget(const TTableJoin* except, const TSourceTable* table) const;
+  bool IsLeftJoinTarget(const TTableJoin* except, const TSourceTable* table) const;
+  TSourceTable* InnerJoinOwner(const TSourceTable* table) const;
+  void MakePlaceholderJoins();
+  void PlanWhere();
+  void OrderSources();
+  void RemoveRedundantJoins();
+  void AddPostFilter(TExpToken* condition);
+  void AddJoinPostFilter(TExpToken* condition);
+
+  // ---- Conditions of one execution and re-planning (table_conditions.cpp) -----------
+  // Pass 1 installs the conditions an index answers; pass 0 the rest.
+  void ApplyWhere(std::int32_t pass);
+  void AddTableCondition(std::int32_t pass, TExpToken* condition, TSourceTable* table);
+  bool ShouldReplan() const;
+  void Replan();
+  void ReverseJoinChain(TSourceTable* table);
+  void MoveSourceBefore(TSourceTable* owner, TSourceTable* table, bool ownerHasMore);
+
+  // ---- Result tables and live field lists (result_table.cpp) ------------------------
+  void CreateResultCursor(bool forSelect);
+  void CreateResultTable();
+  void DefineLiveFields();
+  // The result table's field of an item: type, subtype, size and scale (number and name
+  // are set by the caller).
+  static void DescribeResultField(const TResultField& item, TEngineFieldDesc& desc);
+
+  // ---- Built results (built_result.cpp) ---------------------------------------------
+  void FillRows();
+  void FillAggregateRow();
+  void CopySourceColumns(std::uint8_t* record);
+  void ComputeCalculatedColumns(std::uint8_t* record);
+  bool TestPostFilter();
+  bool TestJoinPostFilter();
+  bool TestHaving(std::uint8_t* record);
+  TExpToken* EvaluateConstant(const TExpToken* tree);
+  TExpToken* EvaluateOnSources(const TExpToken* tree);
+  TExpToken* EvaluateOnResult(TDataQuery* other, std::uint8_t* record, const TExpToken* tree);
+
+  // ---- Grouping callbacks and aggregates (grouping.cpp) -----------------------------
+  static bool GroupAccumulateCallback(void* query, bool first, std::uint8_t* row, std::uint8_t* group);
+  static bool GroupAverageCallback(void* query, bool first, std::uint8_t* record, std::uint8_t* output);
+  static bool GroupHavingCallback(void* query, bool first, std::uint8_t* record, std::uint8_t* output);
+  // One aggregation step in place on the group value.
+  static void Accumulate(TAggregateKind kind, TEngineFieldType type, bool groupNull, std::uint8_t* group,
+                         const std::uint8_t* row, std::uint8_t scale);
+
+  // ---- Membership filter of IN (SELECT ...) (membership_filter.cpp) -----------------
+  TExpToken* BuildMembershipFilter(const TExpToken* node);
+
   // Identity and life.
   TQueryStatement* Statement;
   TDataDirectory* ResultDirectory = nullptr;
@@ -279,6 +343,28 @@ class TDataQuery : public TEngineHeapObject {
   void CheckCondition(TExpToken* tree, std::string_view context, TResolveColumnCallback resolve,
                       std::string_view notBooleanMessage);
   void PrepareSelect();
+  // The walk of PlanWhere: true when it took the node out of the WHERE tree.
+  bool PlanNode(TExpToken* node, TExpToken* parent);
+  bool PlanJoinComparison(TExpToken* node);
+  bool PlanOuterJoinOr(TExpToken* node);
+  // Whether a join between the two goes from r to q instead (positions adjusted).
+  bool TurnJoin(TSourceTable* q, TSourceTable* r, TJoinKind kind);
+  // Whether the two tables are linked already through real joins.
+  bool Connected(const TSourceTable* a, const TSourceTable* b) const;
+  // The walk of ApplyWhere.
+  void ApplyNode(std::int32_t pass, TExpToken* node);
+  // The inner-join target with the smallest filtered view that may drive the loop.
+  TSourceTable* ReplanCandidate(std::int32_t& count) const;
+  void ReleaseSourceBlobs();
+  // Walks the joined rows with progress and abort; row() is called for each row that
+  // passes the post-filters and ends the walk by answering false.
+  template <class Row>
+  void ForEachQualifiedRow(Row row);
+  void SortResult();
+  // Handles of the calculated fields a live result's cursor evaluates.
+  std::vector<std::uint32_t> liveExpressions_;
+  // The value buffer of one column copy, so that a row copies without allocating.
+  std::uint8_t columnValue_[kFieldValueSize + 1] = {};
 };
 
 // Holds the write locks of a query's source tables for one execution and releases

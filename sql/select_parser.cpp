@@ -8,6 +8,7 @@
 #include "expressions/exp_token_stack.h"
 #include "expressions/expression_checker.h"
 #include "expressions/expression_tree.h"
+#include "sql/condition_nodes.h"
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "sql/source_table.h"
@@ -322,18 +323,7 @@ TExpToken* TDataQuery::ParseCondition(bool join) {
                                         join ? pfExtendedPredicates | pfParameters
                                              : pfExtendedPredicates | pfParameters | pfSubSelects,
                                         "WHERE or JOIN clause is empty", false));
-  if (WhereTree) {
-    TExpToken* both = GetExpToken();
-    both->Kind = etBinary;
-    both->Operator = opAnd;
-    both->Text = "AND";
-    both->DataType = fldBoolean;
-    both->Left = WhereTree;
-    both->Right = condition.Get();
-    WhereTree = both;
-  } else {
-    WhereTree = condition.Get();
-  }
+  AndCondition(WhereTree, condition.Get());
   return condition.Release();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/engine_field_desc.h"
+#include "platform/path.h"
 #include "sql/data_query.h"
 #include "sql/query_statement.h"
 #include "support/engine_errors.h"
@@ -98,10 +99,10 @@ void TSourceTable::AllocRecordBuffer() {
 }
 
 std::uint16_t TSourceTable::FieldNumberByName(std::string_view name) const {
+  // The table's own fields: a live result's field list may show fewer.
   TEngineFieldDesc desc;
-  const std::uint16_t count = Cursor->GetFieldCount();
-  for (std::uint16_t number = 1; number <= count; ++number)
-    if (Cursor->GetTableFieldDesc(number, desc) && classlib::AnsiSameText(desc.GetName(), name)) return number;
+  for (std::uint16_t number = 1; Cursor->GetTableFieldDesc(number, desc); ++number)
+    if (classlib::AnsiSameText(desc.GetName(), name)) return number;
   return 0;
 }
 
@@ -110,6 +111,21 @@ void TSourceTable::GetFirstField(std::uint16_t& number, std::string& name) const
   Cursor->GetTableFieldDesc(1, desc);
   number = desc.Number;
   name = desc.GetName();
+}
+
+bool TSourceTable::SameTableAs(const TSourceTable& other) const {
+  const bool memory = InMemory != 0 || classlib::SameText(DatabasePath, kMemoryPath);
+  const bool otherMemory = other.InMemory != 0 || classlib::SameText(other.DatabasePath, kMemoryPath);
+  if (memory != otherMemory) return false;
+  const std::string name = ForceExtension(TableName.View(), ".DAT");
+  const std::string otherName = ForceExtension(other.TableName.View(), ".DAT");
+  if (memory) return platform::SameTextAscii(name, otherName);
+  std::string path;
+  std::string otherPath;
+  if (!platform::ResolveFileName(platform::AddTrailingSeparator(DatabasePath.View()) + name, path) ||
+      !platform::ResolveFileName(platform::AddTrailingSeparator(other.DatabasePath.View()) + otherName, otherPath))
+    return false;
+  return path == otherPath;
 }
 
 void TSourceTable::AddJoin(TJoinKind kind, TExpToken* condition, TSourceTable* target) {

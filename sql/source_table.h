@@ -41,6 +41,10 @@ class TSourceTable : public TEngineHeapObject {
   std::uint16_t FieldNumberByName(std::string_view name) const;
   void GetFirstField(std::uint16_t& number, std::string& name) const;
 
+  // The other names the same table: both in the in-memory database, or in the same
+  // folder, and the same data file as the file layer resolves the names.
+  bool SameTableAs(const TSourceTable& other) const;
+
   void AddJoin(TJoinKind kind, TExpToken* condition, TSourceTable* target);
   bool HasJoinTo(const TSourceTable* target) const;
   void CheckJoinConditions();

@@ -29,7 +29,7 @@ class JoinWalkTest : public SqlTest {
     MakeTable("f", {{"k", kFieldTypeInteger}, {"w", kFieldTypeString, 5}}, {{V(1), V("f1")}, {V(1), V("f1x")}});
   }
 
-  // Prepares the statement and turns its ON conditions, in the order written, into
+  // Opens the statement's tables and turns its ON conditions, in the order written, into
   // joins from the named owner to the named target, as join planning will.
   struct TJoinSpec {
     const char* owner;
@@ -37,7 +37,7 @@ class JoinWalkTest : public SqlTest {
     const char* target;
   };
   TDataQuery& Joined(const std::string& text, const std::vector<TJoinSpec>& joins) {
-    TDataQuery& q = Prepare(text);
+    TDataQuery& q = OpenOnly(text);
     std::vector<TExpToken*> conditions;
     // The parser ANDs each further condition onto the ones before it.
     TExpToken* tree = q.WhereTree;
@@ -71,7 +71,7 @@ TEST_F(JoinWalkTest, ACrossProductTurnsTheLastTableFastest) {
                             "a:3,a3 c:9,c9"}));
   TDataQuery& empty = Joined("SELECT * FROM a, e", {{"a", jkPlaceholder, "e"}});
   EXPECT_EQ(Walk(empty), TRows{});
-  TDataQuery& single = Prepare("SELECT * FROM c");
+  TDataQuery& single = OpenOnly("SELECT * FROM c");
   EXPECT_EQ(Walk(single), (TRows{"c:1,c1", "c:9,c9"}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(JoinWalkTest, TwoJoinsOfOneOwnerTurnLikeAnOdometer) {
 }
 
 TEST_F(JoinWalkTest, AJoinConditionJoinsFurtherComparisonsOfThePair) {
-  TDataQuery& q = Prepare("SELECT * FROM a JOIN b ON a.k = b.k OR a.k = 2");
+  TDataQuery& q = OpenOnly("SELECT * FROM a JOIN b ON a.k = b.k OR a.k = 2");
   TSourceTable* a = q.FindSourceTable("a");
   TSourceTable* b = q.FindSourceTable("b");
   TExpToken* tree = q.WhereTree;
@@ -166,7 +166,7 @@ TEST_F(JoinWalkTest, AJoinConditionJoinsFurtherComparisonsOfThePair) {
 TEST_F(JoinWalkTest, ColumnValuesAreReadFromTheCurrentRow) {
   MakeTable("g", {{"k", kFieldTypeInteger}, {"m", kFieldTypeBlob, 0, kFieldSubTypeMemo}},
             {{V(1), V("a memo of some length")}, {V(2), kNull}});
-  TDataQuery& q = Prepare("SELECT * FROM g");
+  TDataQuery& q = OpenOnly("SELECT * FROM g");
   ASSERT_TRUE(q.FirstJoinedRow());
   TExpToken* node = GetExpToken();
   node->Kind = etColumn;

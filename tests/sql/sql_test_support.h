@@ -38,6 +38,8 @@ class SqlTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // Result tables of SELECT (temporary and INTO without a path) go to the test's folder.
+    session_->SetPrivateDir(dir_.Path().string());
     nodesAtStart_ = ExpTokenPool()->InUseCount();
   }
   void TearDown() override {
@@ -102,12 +104,32 @@ class SqlTest : public EngineTest {
     s.MainQuery->Parse(false);
     return *s.MainQuery;
   }
+  // Parsed, with its tables open and their record buffers: the state from which join
+  // planning starts, for tests that build joins themselves.
+  TDataQuery& OpenOnly(const std::string& text) {
+    TDataQuery& q = ParseOnly(text);
+    q.OpenSources();
+    q.AllocRecordBuffers();
+    return q;
+  }
   TDataQuery& Prepare(const std::string& text, bool requestLive = false) {
     TQueryStatement& s = NewStatement();
     s.SetRequestLive(requestLive);
     std::int32_t end = 0;
     s.Prepare(text, end);
     return *s.MainQuery;
+  }
+  // Prepares and executes the text; the statement stays for the cursor's life.
+  TDataCursor& Run(const std::string& text, bool live = false, std::int32_t maxRows = -1) {
+    TQueryStatement& s = NewStatement();
+    s.SetRequestLive(live);
+    s.SetMaxRowCount(maxRows);
+    std::int32_t end = 0;
+    s.Prepare(text, end);
+    TDataCursor* cursor = nullptr;
+    s.Execute(cursor);
+    EXPECT_NE(cursor, nullptr) << text;
+    return *cursor;
   }
   // The message of the error the call raises, without its "SQL error - " start; the
   // statement is freed first, so the pool's count can be checked.
