@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/core/form_reader.h"
+#include "classlib/core/form_writer.h"
 #include "classlib/data/data_source.h"
 #include "classlib/data/field.h"
 #include "components/vellum_database.h"
@@ -293,6 +295,44 @@ TEST_F(QueryTest, TheProgressEventSeesTheRowsOfABuiltResult) {
   query->OnQueryProgress = TQueryProgressEvent::Bind<&TCounter::Progress>(&counter);
   query->Open();
   EXPECT_GT(counter.calls, 0);
+}
+
+TEST_F(QueryTest, AFormStoresTheTextTheParametersAndTheQuerysOwnData) {
+  TOwned<TTestModule> form{Create<TTestModule>(nullptr)};
+  form->SetName("Module1");
+  auto* query = Create<TVellumQuery>(form.get());
+  query->SetName("Query1");
+  query->SetDatabaseName(Folder());
+  query->SQL()->SetText("SELECT * FROM BOOKS\nWHERE YR = :y");
+  query->ParamByName("y")->SetAsInteger(2001);
+  const std::string text = WriteForm(*form);
+  EXPECT_NE(text.find("Params.Data"), std::string::npos) << text;
+  EXPECT_EQ(text.find("RequestLive"), std::string::npos) << text;
+  form.reset();
+
+  TOwned<TTestModule> again{Create<TTestModule>(nullptr)};
+  ReadForm(*again, text + "", "module.form");
+  auto* read = As<TVellumQuery>(again->FindComponent("Query1"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->ProcessedText(), "SELECT * FROM BOOKS\r\nWHERE YR = ?");
+  ASSERT_EQ(read->Params()->Count(), 1);
+  EXPECT_EQ(read->ParamByName("y")->AsInteger(), 2001);
+  EXPECT_TRUE(read->ParamByName("y")->Bound());
+  read->Open();
+  EXPECT_EQ(Ids(*read), (std::vector<int>{1, 3}));
+  read->Close();
+  EXPECT_EQ(WriteForm(*again), text);
+
+  // The query's own Data block goes back as it came, until the text changes.
+  const std::string withData = "object Module1: TTestModule\n  object Query1: TVellumQuery\n    Data = {0A0B0C}\n  end\nend\n";
+  TOwned<TTestModule> third{Create<TTestModule>(nullptr)};
+  ReadForm(*third, withData, "data.form");
+  auto* holder = As<TVellumQuery>(third->FindComponent("Query1"));
+  EXPECT_EQ(holder->FormData(), (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
+  EXPECT_NE(WriteForm(*third).find("0A0B0C"), std::string::npos) << WriteForm(*third);
+  holder->SQL()->SetText("SELECT * FROM BOOKS");
+  EXPECT_FALSE(holder->HasFormData());
+  EXPECT_EQ(WriteForm(*third).find("0A0B0C"), std::string::npos);
 }
 
 }  // namespace
