@@ -40,7 +40,7 @@ TDataSet::TDataSet(TComponent* owner) : TComponent(owner), fieldDefs_(this), fie
 TDataSet::~TDataSet() {
   // Normally closed in BeforeDestruction; a data set deleted without Free still lets
   // go of its sources and fields here.
-  while (!dataSources_.empty()) dataSources_.back()->SetDataSet(nullptr);
+  DetachDataSources();
   // Owned default fields are freed with this component's own; none may reach back.
   for (TField* field : fields_) field->dataSet_ = nullptr;
 }
@@ -52,7 +52,15 @@ void TDataSet::BeforeDestruction() {
   } catch (...) {
     InternalHandleException();
   }
-  while (!dataSources_.empty()) dataSources_.back()->SetDataSet(nullptr);
+  DetachDataSources();
+}
+
+void TDataSet::DetachDataSources() {
+  // A source may have forgotten this data set already (told of its going by the
+  // owner); each is told once and the list emptied.
+  std::vector<TDataSource*> sources;
+  sources.swap(dataSources_);
+  for (TDataSource* source : sources) source->ForgetDataSet(this);
 }
 
 void TDataSet::Loaded() {

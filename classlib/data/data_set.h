@@ -351,6 +351,8 @@ class TDataSet : public TComponent {
   // Tells the data links that the buffers moved by distance.
   void AdjustLinksFirstRecord(int distance);
 
+  // First (true) or Last: the buffers filled from that end.
+  void MoveToEnd(bool first);
   void BeginInsertAppend();
   void EndInsertAppend();
   void AddRecord(const std::vector<TVariant>& values, bool append);
@@ -358,6 +360,7 @@ class TDataSet : public TComponent {
   void FinishPost();
 
   void AddDataSource(TDataSource* source);
+  void DetachDataSources();
   void RemoveDataSource(TDataSource* source);
 
   TDataSetState state_ = dsInactive;

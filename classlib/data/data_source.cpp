@@ -70,11 +70,13 @@ bool TDataSource::IsLinkedTo(const TDataSet* dataSet) const {
 
 void TDataSource::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component == dataSet_) {
-    // The data set is going: forget it without asking anything of it.
-    dataSet_ = nullptr;
-    UpdateState();
-  }
+  if (operation == opRemove && component == dataSet_) ForgetDataSet(dataSet_);
+}
+
+void TDataSource::ForgetDataSet(const TDataSet* dataSet) {
+  if (dataSet != dataSet_ || !dataSet_) return;
+  dataSet_ = nullptr;
+  UpdateState();
 }
 
 void TDataSource::DataEvent(TDataEvent event, std::intptr_t info) {

@@ -59,6 +59,9 @@ class TDataSource : public TComponent {
   void DataEvent(TDataEvent event, std::intptr_t info);
   void NotifyDataLinks(TDataEvent event, std::intptr_t info);
   void UpdateState();
+  // The data set is going: forget it (if it is still this source's) without asking
+  // anything of it.
+  void ForgetDataSet(const TDataSet* dataSet);
   void AddDataLink(TDataLink* link);
   void RemoveDataLink(TDataLink* link);
 

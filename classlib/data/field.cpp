@@ -5,6 +5,7 @@
 
 #include "classlib/core/convert_error.h"
 #include "classlib/core/property_table.h"
+#include "classlib/core/string_utils.h"
 #include "classlib/data/data_set.h"
 #include "classlib/data/database_error.h"
 

@@ -1,5 +1,6 @@
 #include "classlib/data/field_defs.h"
 
+#include "classlib/core/property_table.h"
 #include "classlib/data/data_set.h"
 #include "classlib/data/database_error.h"
 #include "classlib/data/field.h"
@@ -7,25 +8,44 @@
 
 namespace classlib {
 
-TFieldDef::TFieldDef(TFieldDefs* owner, std::string name, TFieldType dataType, int size, bool required, int fieldNo)
-    : owner_(owner), name_(std::move(name)), dataType_(dataType), size_(size), required_(required),
-      fieldNo_(fieldNo) {}
+const TClassInfo& TFieldDef::StaticClass() {
+  static const TClassInfo info = MakeClassInfo<TFieldDef, TNamedItem>(
+      "TFieldDef", {Property("DataType", &TFieldDef::DataType, &TFieldDef::SetDataType).Default(ftUnknown),
+                    Property("Precision", &TFieldDef::Precision, &TFieldDef::SetPrecision).Default(0),
+                    Property("Required", &TFieldDef::Required, &TFieldDef::SetRequired).Default(false),
+                    Property("Size", &TFieldDef::Size, &TFieldDef::SetSize).Default(0)});
+  return info;
+}
+
+void TFieldDef::SetDataType(TFieldType type) {
+  dataType_ = type;
+  Changed(false);
+}
+
+void TFieldDef::SetSize(int size) {
+  size_ = size;
+  Changed(false);
+}
 
 void TFieldDef::SetPrecision(int precision) {
   precision_ = precision;
-  owner_->Changed();
+  Changed(false);
+}
+
+void TFieldDef::SetRequired(bool required) {
+  required_ = required;
+  Changed(false);
 }
 
 void TFieldDef::SetInternalCalcField(bool value) {
   internalCalcField_ = value;
-  owner_->Changed();
+  Changed(false);
 }
 
 TField* TFieldDef::CreateField(TComponent* owner) const {
-  TDataSet* dataSet = owner_->DataSet();
+  TDataSet* dataSet = static_cast<const TFieldDefs*>(Collection())->DataSet();
   TField* field = CreateFieldOfType(dataType_, owner);
-  if (!field)
-    DatabaseErrorFmt("Field '%s' is of an unsupported type", {name_}, dataSet);
+  if (!field) DatabaseErrorFmt("Field '%s' is of an unsupported type", {name_}, dataSet);
   try {
     if (size_ != 0 || IsBlobType(dataType_)) field->SetSize(size_);
     field->SetFieldName(name_);
@@ -46,17 +66,29 @@ void TFieldDef::Assign(const TPersistent* source) {
     size_ = other->size_;
     precision_ = other->precision_;
     required_ = other->required_;
+    fieldNo_ = other->fieldNo_;
     internalCalcField_ = other->internalCalcField_;
-    owner_->Changed();
+    Changed(false);
     return;
   }
-  TPersistent::Assign(source);
+  TNamedItem::Assign(source);
+}
+
+const TClassInfo& TFieldDefs::StaticClass() {
+  static const TClassInfo info = MakeClassInfo<TFieldDefs, TDefCollection>("TFieldDefs");
+  return info;
 }
 
 TFieldDef* TFieldDefs::Add(const std::string& name, TFieldType dataType, int size, bool required, int fieldNo) {
   if (name.empty()) DatabaseError(db_messages::kFieldNameMissing, DataSet());
   if (IndexOf(name) >= 0) DatabaseErrorFmt(db_messages::kDuplicateFieldName, {name}, DataSet());
-  return AddItem(std::make_unique<TFieldDef>(this, name, dataType, size, required, fieldNo > 0 ? fieldNo : Count() + 1));
+  return AddItem<TFieldDef>([&](TFieldDef& def) {
+    def.name_ = name;
+    def.dataType_ = dataType;
+    def.size_ = size;
+    def.required_ = required;
+    def.fieldNo_ = fieldNo;
+  });
 }
 
 TFieldDef* TFieldDefs::Find(std::string_view name) const {
@@ -67,26 +99,6 @@ TFieldDef* TFieldDefs::Find(std::string_view name) const {
 
 void TFieldDefs::Update() {
   if (DataSet()) DataSet()->UpdateFieldDefs();
-}
-
-void TFieldDefs::Assign(const TPersistent* source) {
-  if (const auto* other = dynamic_cast<const TFieldDefs*>(source)) {
-    BeginInternalUpdate();
-    try {
-      Clear();
-      for (int i = 0; i < other->Count(); ++i) {
-        const TFieldDef* def = other->Items(i);
-        Add(def->Name(), def->DataType(), def->Size(), def->Required(), def->FieldNo())->Assign(def);
-      }
-    } catch (...) {
-      EndInternalUpdate();
-      throw;
-    }
-    EndInternalUpdate();
-    Changed();
-    return;
-  }
-  TPersistent::Assign(source);
 }
 
 }  // namespace classlib

@@ -14,17 +14,22 @@ class TComponent;
 class TField;
 class TFieldDefs;
 
-class TFieldDef : public TPersistent {
+class TFieldDef : public TNamedItem {
  public:
-  TFieldDef(TFieldDefs* owner, std::string name, TFieldType dataType, int size, bool required, int fieldNo);
+  explicit TFieldDef(TCollection* collection) : TNamedItem(collection) {}
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
 
-  const std::string& Name() const { return name_; }
   TFieldType DataType() const { return dataType_; }
+  void SetDataType(TFieldType type);
   int Size() const { return size_; }
+  void SetSize(int size);
   int Precision() const { return precision_; }
   void SetPrecision(int precision);
   bool Required() const { return required_; }
-  int FieldNo() const { return fieldNo_; }
+  void SetRequired(bool required);
+  // The field's number in the cursor's records; by default the definition's place + 1.
+  int FieldNo() const { return fieldNo_ > 0 ? fieldNo_ : Index() + 1; }
   bool InternalCalcField() const { return internalCalcField_; }
   void SetInternalCalcField(bool value);
 
@@ -36,20 +41,22 @@ class TFieldDef : public TPersistent {
   void Assign(const TPersistent* source) override;
 
  private:
-  TFieldDefs* owner_;
-  std::string name_;
-  TFieldType dataType_;
-  int size_;
+  friend class TFieldDefs;
+  TFieldType dataType_ = ftUnknown;
+  int size_ = 0;
   int precision_ = 0;
-  bool required_;
-  int fieldNo_;
+  bool required_ = false;
+  int fieldNo_ = 0;
   bool internalCalcField_ = false;
 };
 
-class TFieldDefs : public TDefCollection<TFieldDef> {
+class TFieldDefs : public TDefCollection {
  public:
-  using TDefCollection::TDefCollection;
+  explicit TFieldDefs(TDataSet* dataSet) : TDefCollection(dataSet, TFieldDef::StaticClass()) {}
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
 
+  TFieldDef* Items(int index) const { return static_cast<TFieldDef*>(TCollection::Items(index)); }
   // A new definition; its field number is its position + 1 unless one is given.
   // EDatabaseError "Duplicate field name '<name>'" when the name is there already.
   TFieldDef* Add(const std::string& name, TFieldType dataType, int size = 0, bool required = false,
@@ -58,8 +65,6 @@ class TFieldDefs : public TDefCollection<TFieldDef> {
   TFieldDef* Find(std::string_view name) const;
   // Brings the definitions up to date with the data set's cursor.
   void Update();
-
-  void Assign(const TPersistent* source) override;
 };
 
 }  // namespace classlib

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "classlib/core/property_table.h"
+#include "classlib/core/string_utils.h"
 #include "classlib/data/data_set.h"
 #include "classlib/data/database_error.h"
 #include "classlib/data/field_names.h"
@@ -14,22 +16,21 @@ const TEnumInfo& EnumInfo(TIndexOption) {
   return info;
 }
 
-TIndexDef::TIndexDef(TIndexDefs* owner, std::string name, std::string fields, TIndexOptions options)
-    : owner_(owner), name_(std::move(name)), fields_(std::move(fields)), options_(options) {}
-
-void TIndexDef::SetName(const std::string& name) {
-  name_ = name;
-  owner_->Changed();
+const TClassInfo& TIndexDef::StaticClass() {
+  static const TClassInfo info = MakeClassInfo<TIndexDef, TNamedItem>(
+      "TIndexDef", {Property("Fields", &TIndexDef::Fields, &TIndexDef::SetFields).Default(""),
+                    Property("Options", &TIndexDef::Options, &TIndexDef::SetOptions).Default(TIndexOptions{})});
+  return info;
 }
 
 void TIndexDef::SetFields(const std::string& fields) {
   fields_ = fields;
-  owner_->Changed();
+  Changed(false);
 }
 
 void TIndexDef::SetOptions(TIndexOptions options) {
   options_ = options;
-  owner_->Changed();
+  Changed(false);
 }
 
 void TIndexDef::Assign(const TPersistent* source) {
@@ -37,14 +38,23 @@ void TIndexDef::Assign(const TPersistent* source) {
     name_ = other->name_;
     fields_ = other->fields_;
     options_ = other->options_;
-    owner_->Changed();
+    Changed(false);
     return;
   }
-  TPersistent::Assign(source);
+  TNamedItem::Assign(source);
+}
+
+const TClassInfo& TIndexDefs::StaticClass() {
+  static const TClassInfo info = MakeClassInfo<TIndexDefs, TDefCollection>("TIndexDefs");
+  return info;
 }
 
 TIndexDef* TIndexDefs::Add(const std::string& name, const std::string& fields, TIndexOptions options) {
-  return AddItem(std::make_unique<TIndexDef>(this, name, fields, options));
+  return AddItem<TIndexDef>([&](TIndexDef& def) {
+    def.name_ = name;
+    def.fields_ = fields;
+    def.options_ = options;
+  });
 }
 
 TIndexDef* TIndexDefs::Find(std::string_view name) const {
@@ -87,26 +97,6 @@ TIndexDef* TIndexDefs::FindIndexForFields(std::string_view fields) const {
 
 void TIndexDefs::Update() {
   if (DataSet()) DataSet()->UpdateIndexDefs();
-}
-
-void TIndexDefs::Assign(const TPersistent* source) {
-  if (const auto* other = dynamic_cast<const TIndexDefs*>(source)) {
-    BeginInternalUpdate();
-    try {
-      Clear();
-      for (int i = 0; i < other->Count(); ++i) {
-        const TIndexDef* def = other->Items(i);
-        Add(def->Name(), def->Fields(), def->Options());
-      }
-    } catch (...) {
-      EndInternalUpdate();
-      throw;
-    }
-    EndInternalUpdate();
-    Changed();
-    return;
-  }
-  TPersistent::Assign(source);
 }
 
 }  // namespace classlib

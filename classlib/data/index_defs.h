@@ -13,14 +13,12 @@ enum TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpr
 using TIndexOptions = TSet<TIndexOption>;
 const TEnumInfo& EnumInfo(TIndexOption);
 
-class TIndexDefs;
-
-class TIndexDef : public TPersistent {
+class TIndexDef : public TNamedItem {
  public:
-  TIndexDef(TIndexDefs* owner, std::string name, std::string fields, TIndexOptions options);
+  explicit TIndexDef(TCollection* collection) : TNamedItem(collection) {}
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
 
-  const std::string& Name() const { return name_; }
-  void SetName(const std::string& name);
   const std::string& Fields() const { return fields_; }
   void SetFields(const std::string& fields);
   TIndexOptions Options() const { return options_; }
@@ -29,16 +27,18 @@ class TIndexDef : public TPersistent {
   void Assign(const TPersistent* source) override;
 
  private:
-  TIndexDefs* owner_;
-  std::string name_;
+  friend class TIndexDefs;
   std::string fields_;
   TIndexOptions options_;
 };
 
-class TIndexDefs : public TDefCollection<TIndexDef> {
+class TIndexDefs : public TDefCollection {
  public:
-  using TDefCollection::TDefCollection;
+  explicit TIndexDefs(TDataSet* dataSet) : TDefCollection(dataSet, TIndexDef::StaticClass()) {}
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
 
+  TIndexDef* Items(int index) const { return static_cast<TIndexDef*>(TCollection::Items(index)); }
   TIndexDef* Add(const std::string& name, const std::string& fields, TIndexOptions options);
   // EDatabaseError "Index '<name>' not found".
   TIndexDef* Find(std::string_view name) const;
@@ -51,8 +51,6 @@ class TIndexDefs : public TDefCollection<TIndexDef> {
   TIndexDef* FindIndexForFields(std::string_view fields) const;
   // Brings the definitions up to date with the data set's table.
   void Update();
-
-  void Assign(const TPersistent* source) override;
 };
 
 }  // namespace classlib
