@@ -77,13 +77,6 @@ void TDataSet::Loaded() {
   }
 }
 
-void TDataSet::Notification(TComponent* component, TOperation operation) {
-  TComponent::Notification(component, operation);
-  if (operation != opRemove) return;
-  for (TField* field : fields_)
-    if (field->lookupDataSet_ == component) field->lookupDataSet_ = nullptr;
-}
-
 void TDataSet::SetActive(bool active) {
   if (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading)) {
     streamedActive_ = active;

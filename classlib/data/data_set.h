@@ -53,7 +53,6 @@ class TDataSet : public TComponent {
   // Closes the data set (without events) while the subclass is still whole.
   void BeforeDestruction() override;
   void Loaded() override;
-  void Notification(TComponent* component, TOperation operation) override;
 
   // Opening and closing.
   void Open() { SetActive(true); }

@@ -113,9 +113,10 @@ void TField::SetAlignment(TAlignment alignment) {
 
 void TField::SetLookupDataSet(TDataSet* dataSet) {
   if (dataSet_) dataSet_->CheckInactive();
-  if (lookupDataSet_ && dataSet_) lookupDataSet_->RemoveFreeNotification(dataSet_);
+  if (lookupDataSet_) lookupDataSet_->RemoveFreeNotification(this);
   lookupDataSet_ = dataSet;
-  if (lookupDataSet_ && dataSet_) lookupDataSet_->FreeNotification(dataSet_);
+  // Told when the lookup data set goes (Notification forgets it).
+  if (lookupDataSet_) lookupDataSet_->FreeNotification(this);
 }
 
 void TField::Notification(TComponent* component, TOperation operation) {

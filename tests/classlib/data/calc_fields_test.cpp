@@ -108,6 +108,14 @@ TEST_F(CalcFieldsTest, LookupFieldsTakeTheirValueFromTheOtherDataSet) {
   EXPECT_EQ(cities->FieldByName("Code")->AsString(), "City1");  // the lookup moved nothing
 }
 
+TEST_F(CalcFieldsTest, ALookupFieldForgetsALookupDataSetThatGoes) {
+  TMemoryDataSet* cities = Create<TMemoryDataSet>(nullptr);
+  TField* country = Create<TStringField>(dataSet);
+  country->SetLookupDataSet(cities);
+  cities->Free();
+  EXPECT_EQ(country->LookupDataSet(), nullptr);
+}
+
 TEST_F(CalcFieldsTest, AnIncompleteLookupFieldIsReported) {
   TField* broken = Create<TStringField>(dataSet);
   broken->SetFieldName("Broken");
