@@ -124,6 +124,29 @@ TExpToken* NewComparison(TDataCursor& cursor, TField& field, const TVariant& val
 
 }  // namespace
 
+// A temporary state whose field access reads the record in the slot (the filter
+// record or the lookup record); both go back when the scope ends, also on a raise.
+class TVellumDataSet::TTempRecordScope {
+ public:
+  TTempRecordScope(TVellumDataSet& dataSet, TDataSetState state, TRecordBuffer& slot, TRecordBuffer record)
+      : dataSet_(dataSet), slot_(slot), previousRecord_(slot) {
+    slot_ = record;
+    previousState_ = dataSet_.SetTempState(state);
+  }
+  ~TTempRecordScope() {
+    dataSet_.RestoreState(previousState_);
+    slot_ = previousRecord_;
+  }
+  TTempRecordScope(const TTempRecordScope&) = delete;
+  TTempRecordScope& operator=(const TTempRecordScope&) = delete;
+
+ private:
+  TVellumDataSet& dataSet_;
+  TRecordBuffer& slot_;
+  TRecordBuffer previousRecord_;
+  TDataSetState previousState_;
+};
+
 // ---- Adding and switching the filters -----------------------------------------------
 
 TFilter* TVellumDataSet::AddExpressionFilter(const std::string& text, TFilterOptions options) {
@@ -216,17 +239,13 @@ bool TVellumDataSet::FilterRecordCallback(void* userData, const std::uint8_t* im
   auto* self = static_cast<TVellumDataSet*>(userData);
   // The handler reads (and may write) a copy: the image is the engine's cached record.
   std::memcpy(self->filterCopy_.data(), image, static_cast<std::size_t>(self->recordSize_));
-  const TRecordBuffer previousRecord = self->filterRecord_;
-  self->filterRecord_ = self->filterCopy_.data();
-  const TDataSetState previous = self->SetTempState(dsFilter);
+  TTempRecordScope scope(*self, dsFilter, self->filterRecord_, self->filterCopy_.data());
   bool accept = true;
   try {
     self->OnFilterRecord()(self, accept);
   } catch (...) {
     HandleApplicationException(self);
   }
-  self->RestoreState(previous);
-  self->filterRecord_ = previousRecord;
   return accept;
 }
 
@@ -305,12 +324,10 @@ bool TVellumDataSet::LocateRecord(std::string_view keyFields, const TVariant& ke
   TDataCursor* search = IndexMatchesFields(fields, caseInsensitive) ? cursor_ : GetLookupCursor(keyFields, caseInsensitive);
   bool found = false;
   if (search) {
-    const TDataSetState previous = SetTempState(dsFilter);
-    const TRecordBuffer previousRecord = filterRecord_;
-    filterRecord_ = buffer;
-    std::int32_t keyCount = fields.Count();
-    std::int32_t partialLength = 0;
-    try {
+    {
+      TTempRecordScope scope(*this, dsFilter, filterRecord_, buffer);
+      std::int32_t keyCount = fields.Count();
+      std::int32_t partialLength = 0;
       cursor_->BlankRecord(image);
       for (int i = 0; i < fields.Count(); ++i) fields.Items(i)->SetAsVariant(KeyValue(keyValues, i, fields.Count()));
       TField* last = fields.Count() > 0 ? fields.Items(fields.Count() - 1) : nullptr;
@@ -319,13 +336,7 @@ bool TVellumDataSet::LocateRecord(std::string_view keyFields, const TVariant& ke
         partialLength = static_cast<std::int32_t>(last->AsString().size());
       }
       found = search->FindKey(image, false, keyCount, partialLength, false, image);
-    } catch (...) {
-      filterRecord_ = previousRecord;
-      RestoreState(previous);
-      throw;
     }
-    filterRecord_ = previousRecord;
-    RestoreState(previous);
     if (move && found && search != cursor_) CheckCursorCode(cursor_->SyncToCursor(search));
     return found;
   }
@@ -356,19 +367,8 @@ TVariant TVellumDataSet::Lookup(std::string_view keyFields, const TVariant& keyV
   if (!LocateRecord(keyFields, keyValues, {}, false)) return TVariant::Null();
   TRecordBuffer buffer = TempBuffer();
   GetCalcFields(buffer);
-  const TDataSetState previous = SetTempState(dsCalcFields);
-  lookupRecord_ = buffer;
-  TVariant result;
-  try {
-    result = FieldValues(resultFields);
-  } catch (...) {
-    lookupRecord_ = nullptr;
-    RestoreState(previous);
-    throw;
-  }
-  lookupRecord_ = nullptr;
-  RestoreState(previous);
-  return result;
+  TTempRecordScope scope(*this, dsCalcFields, lookupRecord_, buffer);
+  return FieldValues(resultFields);
 }
 
 }  // namespace vellum

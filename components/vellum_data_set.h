@@ -164,6 +164,7 @@ class TVellumDataSet : public classlib::TDataSet {
   void CheckCursorCode(std::int32_t code);
   // Filters (data_set_filters.cpp): the setters' one routine, the filters added at
   // open, and the engine's callback.
+  class TTempRecordScope;
   void SetFilterData(const std::string& text, classlib::TFilterOptions options);
   void OpenFilters();
   static bool FilterRecordCallback(void* userData, const std::uint8_t* image, std::int32_t recordNumber);
