@@ -208,6 +208,11 @@ class TDataSet : public TComponent {
   bool AutoCalcFields() const { return autoCalcFields_; }
   void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
 
+  // Tells the data sources (and their links) of a change; the data set's own part
+  // (modified mark, calculated fields, definitions) comes first. Public for the BLOB
+  // streams and components that report field changes of their data set.
+  virtual void DataEvent(TDataEvent event, std::intptr_t info);
+
   // For data links: the buffers and the active one. The data set's own number of
   // filled buffers is BufferRecordCount.
   int ActiveRecord() const { return activeRecord_; }
@@ -281,7 +286,6 @@ class TDataSet : public TComponent {
   void SetState(TDataSetState state);
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state);
-  virtual void DataEvent(TDataEvent event, std::intptr_t info);
 
   // The buffers.
   TRecordBuffer ActiveBuffer() const;
@@ -304,6 +308,10 @@ class TDataSet : public TComponent {
   static void WriteCalcField(char* calcArea, const TField* field, const void* value);
   // The buffer count; the ring keeps the active record in view.
   void SetBufferCount(int count);
+  // Frees every record buffer and allocates the ring again, empty, for a subclass whose
+  // buffer size changed (another index, another bookmark size); refill it with Resync
+  // or First.
+  void RecreateBuffers();
 
   void CheckActive() const;
   void CheckInactive() const;

@@ -181,6 +181,13 @@ void TDataSet::SetBufferCount(int count) {
   AdjustLinksFirstRecord(GetPriorRecords());
 }
 
+void TDataSet::RecreateBuffers() {
+  int count = bufferCount_;
+  ClearBuffers();
+  AllocateBuffers(0);
+  AllocateBuffers(count + 1);
+}
+
 void TDataSet::SetActiveRecord(int index) {
   if (index < 0 || index >= std::max(recordCount_, 1)) RaiseListIndexError(index);
   activeRecord_ = index;

@@ -10,13 +10,13 @@ std::string FormatDatabaseMessage(std::string_view pattern, std::initializer_lis
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     char c = pattern[i];
     if (c == '%' && i + 1 < pattern.size()) {
-      char spec = pattern[i + 1];
-      if (spec == '%') {
+      char directive = pattern[i + 1];
+      if (directive == '%') {
         result += '%';
         ++i;
         continue;
       }
-      if ((spec == 's' || spec == 'd') && arg != args.end()) {
+      if ((directive == 's' || directive == 'd') && arg != args.end()) {
         result += *arg++;
         ++i;
         continue;

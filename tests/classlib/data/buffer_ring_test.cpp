@@ -117,5 +117,34 @@ TEST_F(BufferRingTest, ResyncCentredPutsTheRecordInTheMiddle) {
   EXPECT_EQ(WindowIds(), (std::vector<int>{10, 11, 12, 13, 14}));
 }
 
+// A subclass whose buffer size changes (as with another index) recreates the ring.
+class TResizingDataSet : public TMemoryDataSet {
+ public:
+  using TMemoryDataSet::TMemoryDataSet;
+  void ChangeLayout() {
+    UpdateCursorPos();
+    RecreateBuffers();
+    Resync({rmCenter});
+  }
+};
+
+TEST(BufferRing, RecreatedBuffersAreRefilledAroundTheCursorsRecord) {
+  TLog log;
+  TOwned<TResizingDataSet> dataSet(Create<TResizingDataSet>(nullptr));
+  DefinePeople(*dataSet);
+  dataSet->LoadRows(PeopleRows(10));
+  TOwned<TDataSource> source(Create<TDataSource>(nullptr));
+  source->SetDataSet(dataSet.get());
+  TRecordingLink link(log, 3);
+  link.SetDataSource(source.get());
+  dataSet->MoveBy(5);
+  dataSet->ChangeLayout();
+  EXPECT_EQ(dataSet->BufferCount(), 3);
+  EXPECT_EQ(dataSet->BufferRecordCount(), 3);
+  EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 6);
+  EXPECT_EQ(link.ActiveRecord(), 1);
+  link.SetDataSource(nullptr);
+}
+
 }  // namespace
 }  // namespace classlib::testing
