@@ -74,6 +74,7 @@ void TVellumDataSet::InternalOpen() {
   AllocateWorkBuffers();
   cursor_->First();
   PrepareEngineCursor();
+  OpenFilters();
 }
 
 void TVellumDataSet::InternalClose() {
@@ -354,7 +355,7 @@ TRecordBuffer TVellumDataSet::StateBuffer() {
     case dsSetKey:
       return keyBuffer_ ? reinterpret_cast<TRecordBuffer>(keyBuffer_ + kKeyHeaderSize) : nullptr;
     case dsCalcFields:
-      return CalcBuffer();
+      return lookupRecord_ ? lookupRecord_ : CalcBuffer();
     case dsFilter:
       return filterRecord_;
     case dsOldValue:

@@ -77,6 +77,18 @@ class TVellumDataSet : public classlib::TDataSet {
   int IndexFieldCount() const { return indexFieldCount_; }
   bool IndexCaseInsensitive() const { return indexCaseInsensitive_; }
 
+  // Filters, record searches and lookups (data_set_filters.cpp).
+  void SetFilterText(const std::string& text) override;
+  void SetFilterOptions(classlib::TFilterOptions options) override;
+  void SetFiltered(bool filtered) override;
+  void SetOnFilterRecord(classlib::TFilterRecordEvent event) override;
+  bool Locate(std::string_view keyFields, const classlib::TVariant& keyValues,
+              classlib::TLocateOptions options) override;
+  classlib::TVariant Lookup(std::string_view keyFields, const classlib::TVariant& keyValues,
+                            std::string_view resultFields) override;
+  TFilter* ExpressionFilter() const { return expressionFilter_; }
+  TFilter* CallbackFilter() const { return callbackFilter_; }
+
  protected:
   // The data set's own slots.
   virtual TDataCursor* CreateEngineCursor() { return nullptr; }
@@ -87,6 +99,18 @@ class TVellumDataSet : public classlib::TDataSet {
   virtual TDataCursor* GetLookupCursor(std::string_view keyFields, bool caseInsensitive) { return nullptr; }
   // After the cursor has been opened and positioned.
   virtual void PrepareEngineCursor() {}
+
+  // Filters and searches (data_set_filters.cpp).
+  TFilter* AddExpressionFilter(const std::string& text, classlib::TFilterOptions options);
+  TFilter* AddCallbackFilter();
+  void ActivateFilters();
+  void DeactivateFilters();
+  void ReplaceFilter(TFilter*& slot, TFilter* filter);
+  TFilter* BuildLookupFilter(const classlib::TList<classlib::TField*>& fields, const classlib::TVariant& values,
+                             classlib::TLocateOptions options);
+  bool LocateRecord(std::string_view keyFields, const classlib::TVariant& keyValues,
+                    classlib::TLocateOptions options, bool move);
+  bool FindRecord(bool restart, bool goForward) override;
 
   void OpenCursor(bool infoQuery) override;
   void CloseCursor() override;
@@ -120,6 +144,9 @@ class TVellumDataSet : public classlib::TDataSet {
   TFilter* expressionFilter_ = nullptr;
   TFilter* callbackFilter_ = nullptr;
   classlib::TRecordBuffer filterRecord_ = nullptr;
+  // The record a lookup computes its calculated fields into and reads its results
+  // from; nullptr outside a lookup.
+  classlib::TRecordBuffer lookupRecord_ = nullptr;
 
  private:
   // Key buffer: a modified flag and a field count, then a record image.
@@ -135,6 +162,12 @@ class TVellumDataSet : public classlib::TDataSet {
   void SetRecordInfo(classlib::TRecordBuffer buffer, std::int32_t recordNumber, std::uint8_t flag) const;
   void ApplyDisplayLabels();
   void CheckCursorCode(std::int32_t code);
+  // Filters (data_set_filters.cpp): the setters' one routine, the filters added at
+  // open, and the engine's callback.
+  class TTempRecordScope;
+  void SetFilterData(const std::string& text, classlib::TFilterOptions options);
+  void OpenFilters();
+  static bool FilterRecordCallback(void* userData, const std::uint8_t* image, std::int32_t recordNumber);
 
   TDataCursor* cursor_ = nullptr;
   std::uint16_t indexFieldNumbers_[16] = {};
@@ -155,6 +188,9 @@ class TVellumDataSet : public classlib::TDataSet {
   std::vector<std::int32_t> valueSizes_;
   // Two index keys built for a range.
   std::vector<std::uint8_t> rangeKeys_;
+  // The copy of the record a callback filter tests, so that the handler never writes
+  // into the engine's cached image (allocated once per open).
+  std::vector<char> filterCopy_;
 };
 
 }  // namespace vellum
