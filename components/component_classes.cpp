@@ -3,11 +3,13 @@
 #include "classlib/core/class_registry.h"
 #include "components/vellum_database.h"
 #include "components/vellum_session.h"
+#include "components/vellum_table.h"
 
 namespace vellum {
 
 void RegisterVellumComponents() {
-  classlib::RegisterClasses({&TVellumSession::StaticClass(), &TVellumDatabase::StaticClass()});
+  classlib::RegisterClasses({&TVellumSession::StaticClass(), &TVellumDatabase::StaticClass(),
+                             &TVellumTable::StaticClass()});
 }
 
 }  // namespace vellum

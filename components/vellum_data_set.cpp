@@ -92,7 +92,7 @@ void TVellumDataSet::InternalInitFieldDefs() {
   FieldDefs().BeginInternalUpdate();
   try {
     FieldDefs().Clear();
-    AddFieldDefFromEngine();
+    AddFieldDefFromEngine(cursor_);
   } catch (...) {
     FieldDefs().EndInternalUpdate();
     throw;
@@ -100,12 +100,12 @@ void TVellumDataSet::InternalInitFieldDefs() {
   FieldDefs().EndInternalUpdate();
 }
 
-void TVellumDataSet::AddFieldDefFromEngine() {
-  const std::uint16_t count = cursor_->GetFieldCount();
+void TVellumDataSet::AddFieldDefFromEngine(TDataCursor* cursor) {
+  const std::uint16_t count = cursor->GetFieldCount();
   valueSizes_.assign(static_cast<std::size_t>(count) + 1, 0);
   TEngineFieldDesc desc;
   for (std::uint16_t i = 1; i <= count; ++i) {
-    cursor_->GetFieldDesc(i, desc);
+    cursor->GetFieldDesc(i, desc);
     valueSizes_[i] = desc.IsAutoIncrement() || desc.DataType == kFieldTypeBlob ? 4 : desc.StoredSize;
     if (desc.Internal != 0) continue;
     const std::string base = desc.GetName();
