@@ -88,11 +88,13 @@ void TVellumDataSet::InternalClose() {
   indexCaseInsensitive_ = false;
 }
 
-void TVellumDataSet::InternalInitFieldDefs() {
+void TVellumDataSet::InternalInitFieldDefs() { RebuildFieldDefs(cursor_); }
+
+void TVellumDataSet::RebuildFieldDefs(TDataCursor* cursor) {
   FieldDefs().BeginInternalUpdate();
   try {
     FieldDefs().Clear();
-    AddFieldDefFromEngine(cursor_);
+    AddFieldDefFromEngine(cursor);
   } catch (...) {
     FieldDefs().EndInternalUpdate();
     throw;

@@ -68,6 +68,8 @@ class TVellumDataSet : public classlib::TDataSet {
   // The field definitions read from the descriptors of the cursor (the data set's own,
   // or a table's temporary one while it is closed).
   void AddFieldDefFromEngine(TDataCursor* cursor);
+  // Clears the field definitions and adds them from the cursor, telling nobody.
+  void RebuildFieldDefs(TDataCursor* cursor);
   void ReadIndexInfo();
   void SwitchIndex(std::string_view indexName);
   classlib::TField* GetIndexField(int position);

@@ -250,15 +250,7 @@ void TVellumTable::InitFieldDefs() {
     if (tableName_.empty()) DatabaseError(session_messages::kMissingTableName, this);
     TDataCursor* cursor = EngineCursor() ? EngineCursor() : CreateTempCursor(true, exclusive_);
     try {
-      FieldDefs().BeginInternalUpdate();
-      try {
-        FieldDefs().Clear();
-        AddFieldDefFromEngine(cursor);
-      } catch (...) {
-        FieldDefs().EndInternalUpdate();
-        throw;
-      }
-      FieldDefs().EndInternalUpdate();
+      RebuildFieldDefs(cursor);
     } catch (...) {
       FreeTempCursor(cursor);
       throw;
