@@ -4,12 +4,13 @@
 #include "components/vellum_database.h"
 #include "components/vellum_query.h"
 #include "components/vellum_session.h"
+#include "components/vellum_table.h"
 
 namespace vellum {
 
 void RegisterVellumComponents() {
   classlib::RegisterClasses({&TVellumSession::StaticClass(), &TVellumDatabase::StaticClass(),
-                             &TVellumQuery::StaticClass()});
+                             &TVellumQuery::StaticClass(), &TVellumTable::StaticClass()});
 }
 
 }  // namespace vellum

@@ -21,4 +21,8 @@ inline constexpr std::string_view kNoTableHandle = "Error creating table handle.
 inline constexpr std::string_view kNotIndexField = "Field '%s' is not indexed and cannot be modified";
 inline constexpr std::string_view kIndexFieldMissing = "Cannot access index field '%s'";
 
+inline constexpr std::string_view kMissingTableName = "Missing table name.";
+inline constexpr std::string_view kNoInMemoryFields =
+    "You must define at least one field before you can open an in-memory table at design-time";
+
 }  // namespace vellum::session_messages

@@ -89,11 +89,13 @@ void TVellumDataSet::InternalClose() {
   indexCaseInsensitive_ = false;
 }
 
-void TVellumDataSet::InternalInitFieldDefs() {
+void TVellumDataSet::InternalInitFieldDefs() { RebuildFieldDefs(cursor_); }
+
+void TVellumDataSet::RebuildFieldDefs(TDataCursor* cursor) {
   FieldDefs().BeginInternalUpdate();
   try {
     FieldDefs().Clear();
-    AddFieldDefFromEngine();
+    AddFieldDefFromEngine(cursor);
   } catch (...) {
     FieldDefs().EndInternalUpdate();
     throw;
@@ -101,12 +103,12 @@ void TVellumDataSet::InternalInitFieldDefs() {
   FieldDefs().EndInternalUpdate();
 }
 
-void TVellumDataSet::AddFieldDefFromEngine() {
-  const std::uint16_t count = cursor_->GetFieldCount();
+void TVellumDataSet::AddFieldDefFromEngine(TDataCursor* cursor) {
+  const std::uint16_t count = cursor->GetFieldCount();
   valueSizes_.assign(static_cast<std::size_t>(count) + 1, 0);
   TEngineFieldDesc desc;
   for (std::uint16_t i = 1; i <= count; ++i) {
-    cursor_->GetFieldDesc(i, desc);
+    cursor->GetFieldDesc(i, desc);
     valueSizes_[i] = desc.IsAutoIncrement() || desc.DataType == kFieldTypeBlob ? 4 : desc.StoredSize;
     if (desc.Internal != 0) continue;
     const std::string base = desc.GetName();

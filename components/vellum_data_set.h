@@ -65,7 +65,11 @@ class TVellumDataSet : public classlib::TDataSet {
   classlib::TRecordBuffer StateBuffer();
 
   // Own operations for tables, queries, filters and searches.
-  void AddFieldDefFromEngine();
+  // The field definitions read from the descriptors of the cursor (the data set's own,
+  // or a table's temporary one while it is closed).
+  void AddFieldDefFromEngine(TDataCursor* cursor);
+  // Clears the field definitions and adds them from the cursor, telling nobody.
+  void RebuildFieldDefs(TDataCursor* cursor);
   void ReadIndexInfo();
   void SwitchIndex(std::string_view indexName);
   classlib::TField* GetIndexField(int position);
@@ -73,6 +77,8 @@ class TVellumDataSet : public classlib::TDataSet {
   void SetKeyFields(const classlib::TList<classlib::TField*>& fields);
   bool ApplyKeyRange();
   bool CancelKeyRange();
+  // Either applied key buffer holds a key.
+  bool RangeApplied() const { return KeyModified(keyBuffers_[kAppliedStart]) || KeyModified(keyBuffers_[kAppliedEnd]); }
   bool IndexMatchesFields(const classlib::TList<classlib::TField*>& fields, bool caseInsensitive) const;
   int IndexFieldCount() const { return indexFieldCount_; }
   bool IndexCaseInsensitive() const { return indexCaseInsensitive_; }

@@ -15,6 +15,7 @@
 #include "classlib/core/event.h"
 #include "classlib/core/string_list.h"
 #include "components/query_data_link.h"
+#include "components/table_events.h"
 #include "components/vellum_db_data_set.h"
 #include "components/vellum_params.h"
 
@@ -27,7 +28,6 @@ namespace vellum {
 class TQueryStatement;
 
 using TQueryProgressEvent = classlib::TEvent<classlib::TObject*, std::int32_t, std::uint16_t, bool&>;
-using TProgressEvent = classlib::TEvent<classlib::TObject*, std::int32_t, std::uint16_t>;
 using TQueryScriptErrorEvent = classlib::TEvent<classlib::TObject*, std::exception_ptr, bool&>;
 
 namespace query_messages {
