@@ -247,8 +247,8 @@ void BM_Blob1MB(benchmark::State& state) {
   std::int32_t id = 0;
   auto writeOurs = [&] {
     std::uint8_t* image = bench.Row(++id);
-    c.OpenBlob(blobField, image, kBlobWrite, false, 1);
-    c.WriteBlob(blobField, image, false, 0, value.data(), kBlobSize);
+    static_cast<void>(c.OpenBlob(blobField, image, kBlobWrite, false, 1));
+    static_cast<void>(c.WriteBlob(blobField, image, false, 0, value.data(), kBlobSize));
     c.InsertRecord(image, false);
   };
   auto writePeer = [&](std::int32_t key) {
@@ -277,10 +277,10 @@ void BM_Blob1MB(benchmark::State& state) {
       std::memcpy(key.data(), bench.Row(k), key.size());
       c.FindKey(key.data(), false, 0, 0, false, record.data());
       std::int32_t length = 0, got = 0;
-      c.OpenBlob(blobField, record.data(), kBlobRead, false, 1);
-      c.GetBlobSize(blobField, record.data(), false, length);
-      c.ReadBlob(blobField, record.data(), false, 0, readBack.data(), length, got);
-      c.FreeBlob(blobField, record.data(), 1, false);
+      static_cast<void>(c.OpenBlob(blobField, record.data(), kBlobRead, false, 1));
+      static_cast<void>(c.GetBlobSize(blobField, record.data(), false, length));
+      static_cast<void>(c.ReadBlob(blobField, record.data(), false, 0, readBack.data(), length, got));
+      static_cast<void>(c.FreeBlob(blobField, record.data(), 1, false));
       check += got + readBack[static_cast<std::size_t>(got) - 1];
     } else {
       writeOurs();

@@ -53,9 +53,16 @@ class TFolder {
   std::filesystem::path path_;
 };
 
+// The two fixtures below each hold the engine; it stops when the last of them is
+// destroyed at exit, not while the other still has its cursor open.
 struct TEngine {
-  TEngine() { StartEngine(); }
-  ~TEngine() { StopEngine(); }
+  static inline std::int32_t holders = 0;
+  TEngine() {
+    if (holders++ == 0) StartEngine();
+  }
+  ~TEngine() {
+    if (--holders == 0) StopEngine();
+  }
 };
 
 // A table definition held with its descriptors.
@@ -284,8 +291,8 @@ struct TMemoTables {
       Cursor->InitRecord(image.data());
       fi::PutI32(value, i + 1);
       Cursor->PutField(id, image.data(), false, value);
-      Cursor->OpenBlob(memo, image.data(), kBlobWrite, false, 1);
-      Cursor->WriteBlob(memo, image.data(), false, 0, text.data(), static_cast<std::int32_t>(text.size()));
+      static_cast<void>(Cursor->OpenBlob(memo, image.data(), kBlobWrite, false, 1));
+      static_cast<void>(Cursor->WriteBlob(memo, image.data(), false, 0, text.data(), static_cast<std::int32_t>(text.size())));
       Cursor->InsertRecord(image.data(), false);
       sqlite3_bind_int(insert, 1, i + 1);
       sqlite3_bind_text(insert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);

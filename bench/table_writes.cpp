@@ -47,7 +47,7 @@ class TBenchTable {
   ~TBenchTable() {
     sqlite3_finalize(insert_);
     sqlite3_close(db_);
-    directory_->ReleaseTable(table_, false);
+    static_cast<void>(directory_->ReleaseTable(table_, false));
     StopEngine();
     std::filesystem::remove_all(dir_);
   }

@@ -381,35 +381,14 @@ bool TBlobFile::FlushBlocks() {
     workList_.Add(block);
   }
   if (workList_.Count == 0) return false;
-  std::int32_t start = 0;
-  for (std::int32_t i = 1; i <= workList_.Count; ++i) {
-    if (i < workList_.Count && workList_.At<TBlock>(i)->offset_ == workList_.At<TBlock>(i - 1)->offset_ + b) continue;
-    WriteRun(start, i - 1);
-    start = i;
-  }
+  cached_file::WriteRuns<TBlock>(*this, workList_, b);
   workList_.SetCount(0);
   return true;
 }
 
-void TBlobFile::WriteRun(std::int32_t first, std::int32_t last) {
-  const std::int64_t b = blockSize_;
-  const std::int32_t count = last - first + 1;
-  const std::int64_t length = count * b;
-  const std::int64_t position = workList_.At<TBlock>(first)->offset_;
-  if (position + length > INT32_MAX) Corrupt(kErrBlobCorrupt);
-  ResizeBuffer(static_cast<std::int32_t>(length), kBufferStep, writeBuffer_, writeCapacity_);
-  for (std::int32_t i = 0; i < count; ++i) workList_.At<TBlock>(first + i)->Store(writeBuffer_ + i * b);
-  try {
-    TFileAccessGuard access(*this);
-    Seek(static_cast<std::int32_t>(position), kSeekFromStart);
-    Write(writeBuffer_, static_cast<std::int32_t>(length));
-  } catch (...) {
-    for (std::int32_t i = first; i <= last; ++i) workList_.At<TBlock>(i)->modified_ = true;
-    throw;
-  }
-  FlushIfForced();
-  table_->MarkModified();
-}
+std::int64_t TBlobFile::RunPosition(const TBlock* block) const { return block->offset_; }
+
+void TBlobFile::StoreForRun(TBlock* block, std::uint8_t* bytes) { block->Store(bytes); }
 
 void TBlobFile::DropBlocks() { cached_file::DropAll(cache_, pool_); }
 

@@ -10,8 +10,10 @@
 #include "engine/blob_layout.h"
 #include "engine/block.h"
 #include "engine/table_links.h"
+#include "support/engine_errors.h"
 #include "support/file_handler.h"
 #include "engine/buffer_cache.h"
+#include "engine/cached_file_parts.h"
 #include "support/system_list.h"
 
 namespace vellum {
@@ -98,7 +100,12 @@ class TBlobFile : public TFileHandler {
   bool ValidBlockOffset(std::int64_t offset) const;
   TBlock* TakeCacheSlot(std::int32_t offset, std::int32_t& position);
   void ReadBlocks(std::int32_t offset, std::int32_t count);
-  void WriteRun(std::int32_t first, std::int32_t last);
+  // The write-back's hooks (cached_file::WriteRuns).
+  template <class TBuffer, class TFile>
+  friend void cached_file::WriteRuns(TFile& file, TSystemList& list, std::int64_t unit);
+  static constexpr std::int32_t kRunCorrupt = kErrBlobCorrupt;
+  std::int64_t RunPosition(const TBlock* block) const;
+  void StoreForRun(TBlock* block, std::uint8_t* bytes);
   bool ShortReadAllowed() const;
   void FlushIfForced();
   void ReadStoredHeader(std::uint8_t* stored);

@@ -79,19 +79,27 @@ class TBlobHandleTable {
   std::int32_t used_ = 0;
 };
 
-TBlobHandleTable& Table() {
-  // Never destroyed, so that buffers freed during the process's exit still find it.
-  static TBlobHandleTable* table = new TBlobHandleTable();
-  return *table;
-}
+TBlobHandleTable* table = nullptr;
 
 }  // namespace
 
-std::int32_t RegisterBlobHandle(TBlobBuffer* buffer, std::string_view tableName) {
-  return Table().Register(buffer, tableName);
+void CreateBlobHandleTable() {
+  if (!table) table = new TBlobHandleTable();
 }
-void UnregisterBlobHandle(std::int32_t handle) { Table().Unregister(handle); }
-TBlobBuffer* FindBlobHandle(std::int32_t handle) { return Table().Find(handle); }
-std::int32_t BlobHandleCount() { return Table().Count(); }
+
+void DestroyBlobHandleTable() {
+  delete table;
+  table = nullptr;
+}
+
+std::int32_t RegisterBlobHandle(TBlobBuffer* buffer, std::string_view tableName) {
+  if (!table) SignalEngineError(kErrNotInitialized, "", "", "", "");
+  return table->Register(buffer, tableName);
+}
+void UnregisterBlobHandle(std::int32_t handle) {
+  if (table) table->Unregister(handle);
+}
+TBlobBuffer* FindBlobHandle(std::int32_t handle) { return table ? table->Find(handle) : nullptr; }
+std::int32_t BlobHandleCount() { return table ? table->Count() : 0; }
 
 }  // namespace vellum

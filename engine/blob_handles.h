@@ -11,6 +11,12 @@ namespace vellum {
 
 class TBlobBuffer;
 
+// The table lives from the engine's start to its stop, which create and free it
+// (engine_start.cpp); outside that a registration raises 10758 "Engine not
+// initialized" and the other calls find nothing.
+void CreateBlobHandleTable();
+void DestroyBlobHandleTable();
+
 // Slots available to the whole process (20 bits of the handle).
 inline constexpr std::int32_t kMaxBlobHandles = (1 << 20) - 1;
 

@@ -87,30 +87,4 @@ void TBlock::SetNext(std::int32_t value) {
   modified_ = true;
 }
 
-TBlockStack::TBlockStack(TBlobFile* blobFile) : blobFile_(blobFile) { list_.SetCapacity(kCapacity); }
-
-TBlockStack::~TBlockStack() { FreeAll(); }
-
-void TBlockStack::FreeAll() {
-  for (std::int32_t i = 0; i < list_.Count; ++i) delete list_.At<TBlock>(i);
-  list_.SetCount(0);
-}
-
-TBlock* TBlockStack::Pop() {
-  if (list_.Count == 0) return new TBlock(blobFile_);
-  TBlock* block = list_.At<TBlock>(list_.Count - 1);
-  list_.Delete(list_.Count - 1);
-  block->Clear();
-  block->ClearUse();
-  return block;
-}
-
-void TBlockStack::Push(TBlock*& block) {
-  if (!block) return;
-  block->older_ = nullptr;
-  block->newer_ = nullptr;
-  list_.Add(block);
-  block = nullptr;
-}
-
 }  // namespace vellum

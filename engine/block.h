@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "engine/blob_layout.h"
+#include "engine/buffer_pool.h"
 #include "engine/cached_buffer.h"
 #include "support/engine_heap.h"
-#include "support/system_list.h"
 
 namespace vellum {
 
@@ -22,6 +22,11 @@ class TBlock : public TCachedBuffer<TBlock> {
 
   // Header values and data zero; not modified.
   void Clear();
+  // Cleared and unused, as the pool hands it out again.
+  void ReadyForReuse() {
+    Clear();
+    ClearUse();
+  }
   // From and to the B stored bytes of the block: header and data area are unscrambled
   // (in place) or scrambled as two runs for an encrypted table. Both leave the block
   // not modified.
@@ -51,7 +56,6 @@ class TBlock : public TCachedBuffer<TBlock> {
 
  private:
   friend class TBlobFile;
-  friend class TBlockStack;
   template <class> friend class TBufferCache;
 
   TBlobFile* blobFile_;
@@ -63,26 +67,10 @@ class TBlock : public TCachedBuffer<TBlock> {
   TBlockHeader header_;
 };
 
-class TBlockStack : public TEngineHeapObject {
+class TBlockStack : public TBufferPool<TBlock, TBlobFile> {
  public:
   static constexpr std::int32_t kCapacity = 4095;
-
-  explicit TBlockStack(TBlobFile* blobFile);
-  TBlockStack(const TBlockStack&) = delete;
-  TBlockStack& operator=(const TBlockStack&) = delete;
-  ~TBlockStack();
-
-  // The last pooled buffer, cleared and unused, or a new one.
-  TBlock* Pop();
-  // Pools the buffer and clears the reference; nullptr does nothing.
-  void Push(TBlock*& block);
-  // Frees every pooled buffer (the block size changed).
-  void FreeAll();
-  std::int32_t Count() const { return list_.Count; }
-
- private:
-  TBlobFile* blobFile_;
-  TSystemList list_;
+  explicit TBlockStack(TBlobFile* blobFile) : TBufferPool(blobFile, kCapacity) {}
 };
 
 }  // namespace vellum

@@ -21,6 +21,12 @@ class TCachedBuffer : public TEngineHeapObject {
   std::uint16_t UseCount() const { return useCount_; }
   bool InUse() const { return useCount_ > 0; }
   bool Modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+  // Out of the most-recently-used chain, on the way into the file's pool.
+  void LeaveChain() {
+    older_ = nullptr;
+    newer_ = nullptr;
+  }
 
  protected:
   TCachedBuffer() = default;

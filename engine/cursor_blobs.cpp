@@ -39,33 +39,34 @@ bool TDataCursor::IsOpenBlob(const TBlobBuffer* buffer) const { return buffer &&
 
 TEngineErrorCode TDataCursor::OpenBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t mode, bool byTable,
                                        std::uint8_t tag) {
-  TCursorReadScope read(*this);
-  const TEngineFieldDesc* desc = BlobFieldDesc(*this, field, byTable);
-  if (!desc) return kErrBlobField;
-  const std::int32_t reference = Reference(*desc, image);
-  if (reference < 0) {
-    TBlobBuffer* open = OpenBuffer(*this, reference);
-    if (!open) return kErrBlobOffset;
-    if (open->Tag == 0) open->Tag = tag;
-    return kErrNone;
-  }
-  if (blobBuffers_.Count >= kMaxOpenBlobs) return kErrTooManyBlobs;
+  return ReadingTable(*this, [&] {
+    const TEngineFieldDesc* desc = BlobFieldDesc(*this, field, byTable);
+    if (!desc) return kErrBlobField;
+    const std::int32_t reference = Reference(*desc, image);
+    if (reference < 0) {
+      TBlobBuffer* open = OpenBuffer(*this, reference);
+      if (!open) return kErrBlobOffset;
+      if (open->Tag == 0) open->Tag = tag;
+      return kErrNone;
+    }
+    if (blobBuffers_.Count >= kMaxOpenBlobs) return kErrTooManyBlobs;
 
-  auto buffer = std::make_unique<TBlobBuffer>(this, tableName_);
-  buffer->FieldNumber = field;
-  buffer->SavedFirstBlock = reference;
-  buffer->Mode = mode;
-  buffer->Tag = tag;
-  buffer->BlobId = file_integers::GetI32(image + desc->Offset + kBlobIdOffset);
-  buffer->OwnerRecord = record_image::Link(image);
-  // A load that fails leaves no buffer behind: it is listed only once it holds its value.
-  if (reference != 0) buffer->Load(table_->BlobFile(), this);
-  blobBuffers_.Add(buffer.get());
-  TBlobBuffer* opened = buffer.release();
-  std::uint8_t value[4];
-  file_integers::PutI32(value, -opened->Handle());
-  WriteFieldValue(*desc, image, true, value);
-  return kErrNone;
+    auto buffer = std::make_unique<TBlobBuffer>(this, tableName_);
+    buffer->FieldNumber = field;
+    buffer->SavedFirstBlock = reference;
+    buffer->Mode = mode;
+    buffer->Tag = tag;
+    buffer->BlobId = file_integers::GetI32(image + desc->Offset + kBlobIdOffset);
+    buffer->OwnerRecord = record_image::Link(image);
+    // A load that fails leaves no buffer behind: it is listed only once it holds its value.
+    if (reference != 0) buffer->Load(table_->BlobFile(), this);
+    blobBuffers_.Add(buffer.get());
+    TBlobBuffer* opened = buffer.release();
+    std::uint8_t value[4];
+    file_integers::PutI32(value, -opened->Handle());
+    WriteFieldValue(*desc, image, true, value);
+    return kErrNone;
+  });
 }
 
 TEngineErrorCode TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t tag, bool byTable) {

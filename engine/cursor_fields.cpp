@@ -7,6 +7,7 @@
 #include "engine/blob_buffer.h"
 #include "engine/blob_handles.h"
 #include "engine/cursor_field_access.h"
+#include "engine/cursor_read_scope.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
 #include "engine/file_integers.h"
@@ -229,44 +230,40 @@ void TDataCursor::GetBookmark(std::uint8_t* bookmark) {
 }
 
 bool TDataCursor::GotoBookmark(const std::uint8_t* bookmark, bool nearAccepted, bool withoutCheck) {
-  struct TEndRead {
-    TDataCursor* cursor;
-    ~TEndRead() {
-      if (cursor) cursor->EndRead();
-    }
-  } endRead{withoutCheck ? nullptr : this};
-  if (!withoutCheck) CheckForChanges();
   // The internal return to a bookmark, after a change, keeps the cursor at its end of
-  // the view when it stood there.
+  // the view when it stood there; it runs inside the operation that found the change.
   const bool keepFlags = withoutCheck;
-  for (;;) {
-    try {
-      if (IsPhysicalOrder()) {
-        const bool wasBof = bof_;
-        const bool wasEof = eof_;
-        GotoRecordNumber(file_integers::GetI32(bookmark));
-        if (keepFlags && GetCurrentRecordNo() != 0) {
-          if (wasBof) {
-            Skip(-1);
-            if (!bof_) Skip(1);
-          } else if (wasEof) {
-            Skip(1);
-            if (!eof_) Skip(-1);
+  const auto go = [&] {
+    for (;;) {
+      try {
+        if (IsPhysicalOrder()) {
+          const bool wasBof = bof_;
+          const bool wasEof = eof_;
+          GotoRecordNumber(file_integers::GetI32(bookmark));
+          if (keepFlags && GetCurrentRecordNo() != 0) {
+            if (wasBof) {
+              Skip(-1);
+              if (!bof_) Skip(1);
+            } else if (wasEof) {
+              Skip(1);
+              if (!eof_) Skip(-1);
+            }
           }
+        } else {
+          SearchKey(bookmark, true, keepFlags);
         }
-      } else {
-        SearchKey(bookmark, true, keepFlags);
+        ReadCurrentRecord(kReadForward);
+        break;
+      } catch (const TStartOver&) {
       }
-      ReadCurrentRecord(kReadForward);
-      break;
-    } catch (const TStartOver&) {
     }
-  }
-  if (GetCurrentRecordNo() == 0) return false;
-  if (nearAccepted) return true;
-  std::uint8_t reached[kMaxKeySize];
-  GetBookmark(reached);
-  return std::memcmp(reached, bookmark, static_cast<std::size_t>(GetBookmarkSize())) == 0;
+    if (GetCurrentRecordNo() == 0) return false;
+    if (nearAccepted) return true;
+    std::uint8_t reached[kMaxKeySize];
+    GetBookmark(reached);
+    return std::memcmp(reached, bookmark, static_cast<std::size_t>(GetBookmarkSize())) == 0;
+  };
+  return withoutCheck ? go() : ReadingTable(*this, go);
 }
 
 std::int32_t TDataCursor::CompareBookmarks(const std::uint8_t* a, const std::uint8_t* b) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cursor_index_scope.h"
+#include "engine/cursor_read_scope.h"
 #include "engine/cursor_start_over.h"
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
@@ -27,12 +29,6 @@ namespace vellum {
 namespace {
 
 constexpr std::string_view kFilterContext = "filter expression";
-
-// The change check at the start of a filter operation and the reader byte given back
-// at its end, also on an exception.
-struct TFilterRead : TEndReadGuard {
-  explicit TFilterRead(TDataCursor& cursor) : TEndReadGuard(cursor, true) {}
-};
 
 class TFlagGuard {
  public:
@@ -95,62 +91,66 @@ TFilter* TDataCursor::FindFilter(const TFilter* filter) const {
 }
 
 void TDataCursor::ActivateFilter(TFilter* filter) {
-  TFilterRead read(*this);
-  TFilter* found = filter ? FindFilter(filter) : nullptr;
-  if (found) found->SetActive(true);
-  if (!filter)
-    for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(true);
-  RecomputeUseView();
-  if (filter && !found) Fail(kErrFilterHandle);
-  if (filter)
-    BuildFilterBitmap(found);
-  else
-    BuildFilterBitmaps();
-  CombineView();
-  Resync();
+  ReadingTable(*this, [&] {
+    TFilter* found = filter ? FindFilter(filter) : nullptr;
+    if (found) found->SetActive(true);
+    if (!filter)
+      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(true);
+    RecomputeUseView();
+    if (filter && !found) Fail(kErrFilterHandle);
+    if (filter)
+      BuildFilterBitmap(found);
+    else
+      BuildFilterBitmaps();
+    CombineView();
+    Resync();
+  });
 }
 
 void TDataCursor::DeactivateFilter(TFilter* filter) {
-  TFilterRead read(*this);
-  TFilter* found = filter ? FindFilter(filter) : nullptr;
-  if (found) found->SetActive(false);
-  if (!filter)
-    for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(false);
-  RecomputeUseView();
-  if (filter && !found) Fail(kErrFilterHandle);
-  if (found) RebuildNarrowedAfter(filters_.IndexOf(found));
-  CombineView();
-  Resync();
+  ReadingTable(*this, [&] {
+    TFilter* found = filter ? FindFilter(filter) : nullptr;
+    if (found) found->SetActive(false);
+    if (!filter)
+      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(false);
+    RecomputeUseView();
+    if (filter && !found) Fail(kErrFilterHandle);
+    if (found) RebuildNarrowedAfter(filters_.IndexOf(found));
+    CombineView();
+    Resync();
+  });
 }
 
 void TDataCursor::DropFilter(TFilter* filter) {
-  TFilterRead read(*this);
-  TFilter* found = filter ? FindFilter(filter) : nullptr;
-  std::int32_t position = -1;
-  if (found) {
-    position = filters_.IndexOf(found);
-    filters_.Delete(position);
-    delete found;
-  }
-  if (!filter) DropAllFilters();
-  RecomputeUseView();
-  if (filter && !found) Fail(kErrFilterHandle);
-  if (position >= 0) RebuildNarrowedAfter(position - 1);
-  CombineView();
-  Resync();
+  ReadingTable(*this, [&] {
+    TFilter* found = filter ? FindFilter(filter) : nullptr;
+    std::int32_t position = -1;
+    if (found) {
+      position = filters_.IndexOf(found);
+      filters_.Delete(position);
+      delete found;
+    }
+    if (!filter) DropAllFilters();
+    RecomputeUseView();
+    if (filter && !found) Fail(kErrFilterHandle);
+    if (position >= 0) RebuildNarrowedAfter(position - 1);
+    CombineView();
+    Resync();
+  });
 }
 
 void TDataCursor::ReplaceFilterTree(TExpToken* tree, TFilter* filter) {
   if (!tree) return;
-  TFilterRead read(*this);
-  TFilter* found = filter ? FindFilter(filter) : nullptr;
-  RecomputeUseView();
-  if (!found || !found->Active()) Fail(kErrFilterHandle);
-  found->ReplaceTree(tree);
-  BuildFilterBitmap(found);
-  RebuildNarrowedAfter(filters_.IndexOf(found));
-  CombineView();
-  Resync();
+  ReadingTable(*this, [&] {
+    TFilter* found = filter ? FindFilter(filter) : nullptr;
+    RecomputeUseView();
+    if (!found || !found->Active()) Fail(kErrFilterHandle);
+    found->ReplaceTree(tree);
+    BuildFilterBitmap(found);
+    RebuildNarrowedAfter(filters_.IndexOf(found));
+    CombineView();
+    Resync();
+  });
 }
 
 void TDataCursor::RebuildNarrowedAfter(std::int32_t position) {
@@ -283,7 +283,8 @@ void TDataCursor::FilterColumnValue(void* owner, void* record, TExpToken* node) 
       TDataCursor& cursor;
       std::uint16_t field;
       std::uint8_t* image;
-      ~TFree() { cursor.FreeBlob(field, image, 1, true); }
+      // Its code is not checked: the value was read, or its failure is the one reported.
+      ~TFree() { static_cast<void>(cursor.FreeBlob(field, image, 1, true)); }
     } free{cursor, field, image};
     std::int32_t size = 0;
     check(cursor.GetBlobSize(field, image, true, size));
@@ -345,12 +346,7 @@ bool TDataCursor::SelectIndexForColumn(std::int16_t fieldNumber, bool caseInsens
 
 std::uint8_t TDataCursor::OptimizeLevel(TExpOperator parent, TExpToken* node, bool testWanted) {
   if (!node || (queryResult_ && !querySource_)) return 0;
-  const TIndexSnapshot saved = SaveIndex();
-  struct TRestore {
-    TDataCursor& cursor;
-    const TIndexSnapshot& saved;
-    ~TRestore() { cursor.RestoreIndex(saved); }
-  } restore{*this, saved};
+  TCursorIndexScope restore(*this);
 
   // A node the index answers wholly, unless the test finds it selects nine tenths of
   // the records or more below the top.

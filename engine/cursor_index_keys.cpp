@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classlib/core/string_utils.h"
+#include "engine/cursor_read_scope.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
 #include "engine/index_maintenance.h"
@@ -28,23 +29,6 @@ const TEngineFieldDesc* TableKeyField(const void* context, std::uint16_t number)
     if (desc && desc->Number == number) return desc;
   }
   return nullptr;
-}
-
-// Runs the body between the change check and the release of the reader byte.
-template <class Body>
-void InReadBracket(TDataCursor& cursor, Body body) {
-  cursor.CheckChanged();
-  try {
-    body();
-  } catch (...) {
-    try {
-      cursor.EndRead();
-    } catch (...) {
-      // The body's failure is the one reported.
-    }
-    throw;
-  }
-  cursor.EndRead();
 }
 
 }  // namespace
@@ -147,7 +131,7 @@ void TDataCursor::TakeIndex(std::uint8_t index, std::string_view name) {
 
 void TDataCursor::SwitchIndex(std::uint8_t index) {
   if (index == indexNumber_) return;
-  InReadBracket(*this, [&] {
+  ReadingTable(*this, TReadCheck::ReaderByte, [&] {
     ResetRange();
     indexNumber_ = index;
     if (IsPhysicalOrder()) {
@@ -164,7 +148,7 @@ void TDataCursor::SwitchIndex(std::uint8_t index) {
 
 void TDataCursor::SwitchIndexByName(std::string_view name) {
   if (classlib::AnsiSameText(name, indexName_)) return;
-  InReadBracket(*this, [&] {
+  ReadingTable(*this, TReadCheck::ReaderByte, [&] {
     ResetRange();
     const std::int32_t count = table_->SecondaryCount();
     TEngineIndexDesc desc;
@@ -301,7 +285,7 @@ void TDataCursor::DeleteIndex(std::string_view name, bool remove) {
   DeleteIndexByNumber(static_cast<std::uint8_t>(found), remove);
   // The cursor goes to the primary index (physical order without one) even when it
   // stood on it already: its descriptor, or the numbers of the indexes, have changed.
-  InReadBracket(*this, [&] {
+  ReadingTable(*this, TReadCheck::ReaderByte, [&] {
     ResetRange();
     TakeIndex(0, "");
   });

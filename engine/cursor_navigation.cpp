@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cursor_index_scope.h"
+#include "engine/cursor_read_scope.h"
 #include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
@@ -286,21 +288,6 @@ class TCursorWalk {
   TPage* page_ = nullptr;
   std::int32_t depth_ = 0;
 };
-
-namespace {
-
-// The current index's descriptors as the navigation needs them, restored at the end of
-// a scope that works on another index for a moment.
-struct TIndexState {
-  std::uint8_t Number;
-  std::string Name;
-  std::uint16_t KeyLength;
-  std::uint8_t FieldCount, Compression, Descending, Unique, CaseInsensitive;
-  bool UseView;
-  TKeyLayout Layout;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------
 // Entries, visibility and key fills
@@ -714,26 +701,26 @@ void TDataCursor::NearestVisible() {
 }
 
 void TDataCursor::First() {
-  TEndReadGuard endRead(*this);
-  CheckForChanges();
-  GoFirst();
-  Skip(-1);
-  ReadCurrentRecord(kReadForward);
+  ReadingTable(*this, [&] {
+    GoFirst();
+    Skip(-1);
+    ReadCurrentRecord(kReadForward);
+  });
 }
 
 void TDataCursor::Last() {
-  TEndReadGuard endRead(*this);
-  CheckForChanges();
-  GoLast();
-  Skip(1);
-  ReadCurrentRecord(kReadBackward);
+  ReadingTable(*this, [&] {
+    GoLast();
+    Skip(1);
+    ReadCurrentRecord(kReadBackward);
+  });
 }
 
 void TDataCursor::SetRecordNumber(std::int32_t n) {
-  TEndReadGuard endRead(*this);
-  CheckForChanges();
-  GotoPosition(n);
-  ReadCurrentRecord(kReadForward);
+  ReadingTable(*this, [&] {
+    GotoPosition(n);
+    ReadCurrentRecord(kReadForward);
+  });
 }
 
 // ---------------------------------------------------------------------------------
@@ -813,36 +800,36 @@ bool TDataCursor::SearchKey(const std::uint8_t* key, bool nearest, bool keepFlag
 bool TDataCursor::FindKey(const std::uint8_t* data, bool isKey, std::int32_t fieldCount,
                           std::int32_t partialLength, bool nearest, std::uint8_t* recordOut) {
   if (IsPhysicalOrder()) return false;
-  TEndReadGuard endRead(*this);
-  CheckForChanges();
-  if (!data) return false;
-  std::uint8_t key[kMaxKeySize] = {};
-  if (isKey)
-    std::memcpy(key, data, keyLength_);
-  else
-    BuildKey(data, key);
-  bool found;
-  const bool partial = (fieldCount > 0 && fieldCount < keyFieldCount_) || unique_ == 0 ||
-                       (fieldCount == 0 && partialLength > 0);
-  if (partial) {
-    std::int32_t n = fieldCount;
-    if (unique_ == 0 && fieldCount == 0 && partialLength == 0) n = keyFieldCount_;
-    std::int32_t d = (partialLength > 0 ? partialLength + 1 : 0) + KeyPrefixLength(n);
-    if (d > keyLength_) d = keyLength_;
-    if (descending_ != 0)
-      FillKeyHigh(key, d);
+  return ReadingTable(*this, [&] {
+    if (!data) return false;
+    std::uint8_t key[kMaxKeySize] = {};
+    if (isKey)
+      std::memcpy(key, data, keyLength_);
     else
-      FillKeyLow(key, d);
-    SearchKey(key, true, false);
-    found = GetRecordCount() > 0 && position_ > 0 && page_->EntryCount() > 0 &&
-            CompareKeys(page_->KeyAt(page_->ReadPosition), key, d) == 0;
-  } else {
-    found = SearchKey(key, nearest, false);
-  }
-  if (eof_) GoLast();
-  ReadCurrentRecord(kReadForward);
-  if (recordOut) std::memcpy(recordOut, CurrentImage(), recordSize_);
-  return found;
+      BuildKey(data, key);
+    bool found;
+    const bool partial = (fieldCount > 0 && fieldCount < keyFieldCount_) || unique_ == 0 ||
+                         (fieldCount == 0 && partialLength > 0);
+    if (partial) {
+      std::int32_t n = fieldCount;
+      if (unique_ == 0 && fieldCount == 0 && partialLength == 0) n = keyFieldCount_;
+      std::int32_t d = (partialLength > 0 ? partialLength + 1 : 0) + KeyPrefixLength(n);
+      if (d > keyLength_) d = keyLength_;
+      if (descending_ != 0)
+        FillKeyHigh(key, d);
+      else
+        FillKeyLow(key, d);
+      SearchKey(key, true, false);
+      found = GetRecordCount() > 0 && position_ > 0 && page_->EntryCount() > 0 &&
+              CompareKeys(page_->KeyAt(page_->ReadPosition), key, d) == 0;
+    } else {
+      found = SearchKey(key, nearest, false);
+    }
+    if (eof_) GoLast();
+    ReadCurrentRecord(kReadForward);
+    if (recordOut) std::memcpy(recordOut, CurrentImage(), recordSize_);
+    return found;
+  });
 }
 
 // ---------------------------------------------------------------------------------
@@ -876,25 +863,25 @@ void TDataCursor::BuildBoundKey(const std::uint8_t* data, std::int32_t count, bo
 void TDataCursor::SetRange(const std::uint8_t* low, std::int32_t lowCount, const std::uint8_t* high,
                            std::int32_t highCount, bool areKeys) {
   if (IsPhysicalOrder()) return;
-  TEndReadGuard endRead(*this);
-  CheckForChanges();
-  std::uint8_t lowKey[kMaxKeySize], highKey[kMaxKeySize];
-  BuildBoundKey(low, lowCount, areKeys, false, lowKey);
-  BuildBoundKey(high, highCount, areKeys, true, highKey);
-  std::memcpy(rangeLowKey_, lowKey, kMaxKeySize);
-  std::memcpy(rangeHighKey_, highKey, kMaxKeySize);
-  rangeActive_ = true;
-  RecountView();
-  Resync();
+  ReadingTable(*this, [&] {
+    std::uint8_t lowKey[kMaxKeySize], highKey[kMaxKeySize];
+    BuildBoundKey(low, lowCount, areKeys, false, lowKey);
+    BuildBoundKey(high, highCount, areKeys, true, highKey);
+    std::memcpy(rangeLowKey_, lowKey, kMaxKeySize);
+    std::memcpy(rangeHighKey_, highKey, kMaxKeySize);
+    rangeActive_ = true;
+    RecountView();
+    Resync();
+  });
 }
 
 void TDataCursor::CancelRange() {
   if (IsPhysicalOrder()) return;
-  TEndReadGuard endRead(*this);
-  CheckForChanges();
-  ResetRange();
-  RecountView();
-  Resync();
+  ReadingTable(*this, [&] {
+    ResetRange();
+    RecountView();
+    Resync();
+  });
 }
 
 void TDataCursor::ResetRange() {
@@ -1072,24 +1059,7 @@ bool TDataCursor::RenewRangeAndActiveBitmaps() {
   }
   // The deleted slots are one key range of the index of record slots.
   activeBitmap_->SetRecordCount(count);
-  TIndexState saved{indexNumber_, indexName_, keyLength_, keyFieldCount_, compression_, descending_,
-                    unique_, caseInsensitive_, useView_, keyLayout_};
-  struct TRestore {
-    TDataCursor& c;
-    TIndexState& s;
-    ~TRestore() {
-      c.indexNumber_ = s.Number;
-      c.indexName_ = s.Name;
-      c.keyLength_ = s.KeyLength;
-      c.keyFieldCount_ = s.FieldCount;
-      c.compression_ = s.Compression;
-      c.descending_ = s.Descending;
-      c.unique_ = s.Unique;
-      c.caseInsensitive_ = s.CaseInsensitive;
-      c.useView_ = s.UseView;
-      c.keyLayout_ = s.Layout;
-    }
-  } restore{*this, saved};
+  TCursorIndexScope restore(*this);
   SetIndex(kSysDeletedIndex);
   std::uint8_t low[kMaxKeySize] = {kRecordDeleted, 0, 0, 0, 0};
   std::uint8_t high[kMaxKeySize] = {kRecordDeleted, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -24,6 +24,7 @@
 #include "engine/cursor_start_over.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
+#include "engine/failure_sequence.h"
 #include "engine/file_integers.h"
 #include "engine/record.h"
 #include "engine/record_undo.h"
@@ -235,80 +236,76 @@ bool TDataCursor::CheckFieldLimit(std::string_view text, bool isMaximum, const T
 // Reading records
 
 TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
-  TCursorReadScope read(*this);
-  // The ends of the view come first, so that no lock is taken where there is no record.
-  TEngineErrorCode end = kErrNone;
-  if (bof_ && eof_) {
-    end = kErrNoCurrentRecord;
-  } else if (bof_) {
-    end = kErrBOF;
-  } else if (eof_) {
-    end = kErrEOF;
-  }
-  if (end != kErrNone) {
-    if (image) BlankRecord(image);
-    return end;
-  }
-  if (lock) {
-    const std::int32_t locked = exclusive_ ? 0 : GetCurrentRecordNo();
-    LockRecord(0);
-    if (!exclusive_) {
-      // The record as it stands now, against the copy the caller started from.
-      RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
-      if (image && (GetCurrentRecordNo() != locked || std::memcmp(CurrentImage(), image, recordSize_) != 0)) {
-        UnlockRecord(locked);
-        Fail(kErrRecordChanged);
+  return ReadingTable(*this, [&] {
+    // The ends of the view come first, so that no lock is taken where there is no record.
+    TEngineErrorCode end = kErrNone;
+    if (bof_ && eof_) {
+      end = kErrNoCurrentRecord;
+    } else if (bof_) {
+      end = kErrBOF;
+    } else if (eof_) {
+      end = kErrEOF;
+    }
+    if (end != kErrNone) {
+      if (image) BlankRecord(image);
+      return end;
+    }
+    if (lock) {
+      const std::int32_t locked = exclusive_ ? 0 : GetCurrentRecordNo();
+      LockRecord(0);
+      if (!exclusive_) {
+        // The record as it stands now, against the copy the caller started from.
+        RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
+        if (image && (GetCurrentRecordNo() != locked || std::memcmp(CurrentImage(), image, recordSize_) != 0)) {
+          UnlockRecord(locked);
+          Fail(kErrRecordChanged);
+        }
       }
     }
+    RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
+    if (image) std::memcpy(image, CurrentImage(), recordSize_);
+    return kErrNone;
+  });
+}
+
+// Moves the cursor one record on (or back), from before the start onto the first record
+// (from after the end onto the last), and gives the record it then stands on.
+TEngineErrorCode TDataCursor::StepAndRead(bool forward, std::uint8_t* image) {
+  const auto atEnd = [&] { return forward ? eof_ : bof_; };
+  RunStartingOver([&] {
+    if (forward ? bof_ : eof_) {
+      if (forward)
+        GoFirst();
+      else
+        GoLast();
+    } else {
+      Skip(forward ? 1 : -1);
+    }
+    if (!atEnd()) ReadCurrentRecord(forward ? kReadForward : kReadBackward);
+  });
+  if (atEnd()) {
+    if (image) BlankRecord(image);
+    return forward ? kErrEOF : kErrBOF;
   }
-  RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
   if (image) std::memcpy(image, CurrentImage(), recordSize_);
   return kErrNone;
 }
 
-namespace {
-
-// Moves the cursor one record on (or back), from before the start onto the first record
-// (from after the end onto the last), and gives the record it then stands on.
-TEngineErrorCode StepAndRead(TDataCursor& c, bool forward, std::uint8_t* image) {
-  const auto atEnd = [&] { return forward ? c.IsEOF() : c.IsBOF(); };
-  RunStartingOver([&] {
-    if (forward ? c.IsBOF() : c.IsEOF()) {
-      if (forward)
-        c.GoFirst();
-      else
-        c.GoLast();
-    } else {
-      c.Skip(forward ? 1 : -1);
-    }
-    if (!atEnd()) c.ReadCurrentRecord(forward ? kReadForward : kReadBackward);
-  });
-  if (atEnd()) {
-    if (image) c.BlankRecord(image);
-    return forward ? kErrEOF : kErrBOF;
-  }
-  if (image) std::memcpy(image, c.CurrentImage(), c.GetRecordSize());
-  return kErrNone;
-}
-
-}  // namespace
-
 TEngineErrorCode TDataCursor::GetNextRecord(std::uint8_t* image) {
-  TCursorReadScope read(*this);
-  return StepAndRead(*this, true, image);
+  return ReadingTable(*this, [&] { return StepAndRead(true, image); });
 }
 
 TEngineErrorCode TDataCursor::GetPriorRecord(std::uint8_t* image) {
-  TCursorReadScope read(*this);
-  return StepAndRead(*this, false, image);
+  return ReadingTable(*this, [&] { return StepAndRead(false, image); });
 }
 
 TEngineErrorCode TDataCursor::CopyCurrentRecord(std::uint8_t* image) {
-  {
-    TCursorReadScope read(*this);
-    if (bof_ && eof_) return kErrNoCurrentRecord;
+  const bool none = ReadingTable(*this, [&] {
+    if (bof_ && eof_) return true;
     RunStartingOver([&] { ReadCurrentRecord(kReadForward); });
-  }
+    return false;
+  });
+  if (none) return kErrNoCurrentRecord;
   BlankRecord(image);
   std::uint8_t* source = CurrentImage();
   std::uint8_t value[kFieldValueSize + 1];
@@ -358,24 +355,25 @@ void TakeBackChanges(TDataCursor& cursor, TRecordUndo& undo, const TSystemList& 
   }
 }
 
+}  // namespace
+
 // The end of a change that is in the table: back on the index the cursor had, the view
 // and the position follow it (place), then the record lock (with unlock) and the modify
-// are given back; a failure of placing the cursor is reported after that.
+// lock are given back whatever failed before; the first failure is reported after all
+// three steps, so that a lock that did not unlock is not taken for success.
 template <class Place>
-void FinishChange(TDataCursor& cursor, std::uint8_t index, std::int32_t n, bool unlock, Place&& place) {
+void TDataCursor::FinishChange(std::uint8_t index, std::int32_t n, bool unlock, Place&& place) {
   std::exception_ptr failure;
-  try {
-    UseIndex(cursor, index);
+  RunKeepingFirstFailure(failure, [&] {
+    UseIndex(*this, index);
     place();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (unlock) Unwinding([&] { cursor.UnlockRecord(n); });
-  Unwinding([&] { cursor.EndModify(); });
+  });
+  // A record that no cursor of the process locked (a change made without the lock of
+  // GetCurrentRecord) has no lock to give back.
+  if (unlock && table_->CursorLocks().IsSet(n)) RunKeepingFirstFailure(failure, [&] { UnlockRecord(n); });
+  RunKeepingFirstFailure(failure, [&] { EndModify(); });
   if (failure) std::rethrow_exception(failure);
 }
-
-}  // namespace
 
 void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   if (readOnly_) Fail(kErrAccessDenied);
@@ -474,7 +472,7 @@ void TDataCursor::InsertRecord(std::uint8_t* image, bool reposition) {
   }
 
   // The record is in; what follows only places the cursor.
-  FinishChange(*this, remembered, n, true, [&] {
+  FinishChange(remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) {
@@ -574,7 +572,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* image, bool unlock, bool reposition
     throw;
   }
 
-  FinishChange(*this, remembered, n, unlock, [&] {
+  FinishChange(remembered, n, unlock, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordChange(n, CurrentImage());
     if (reposition) Resync();
@@ -668,7 +666,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* image, bool reposition) {
     throw;
   }
 
-  FinishChange(*this, remembered, n, true, [&] {
+  FinishChange(remembered, n, true, [&] {
     // The view follows every change; only the position waits for re-positioning.
     AfterRecordDelete(n);
     if (reposition) Resync();

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the cursor operations that read the table: running a step again while a
-// fetch inside it finds the table changed, and giving the reader byte back at the end.
+// Running a step of a cursor operation again while a fetch inside it finds the table
+// changed.
 #include "engine/data_cursor.h"
 
 namespace vellum {
@@ -16,26 +16,5 @@ void RunStartingOver(Step&& step) {
     }
   }
 }
-
-// Gives the reader byte back when the operation ends, also on an exception; a failure
-// of that must not hide the one being reported. With checkFirst the operation starts
-// with the change check (when it fails there is nothing to give back yet).
-class TEndReadGuard {
- public:
-  explicit TEndReadGuard(TDataCursor& cursor, bool checkFirst = false) : cursor_(cursor) {
-    if (checkFirst) cursor_.CheckForChanges();
-  }
-  ~TEndReadGuard() {
-    try {
-      cursor_.EndRead();
-    } catch (...) {
-    }
-  }
-  TEndReadGuard(const TEndReadGuard&) = delete;
-  TEndReadGuard& operator=(const TEndReadGuard&) = delete;
-
- private:
-  TDataCursor& cursor_;
-};
 
 }  // namespace vellum

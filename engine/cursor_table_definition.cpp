@@ -268,7 +268,7 @@ void TDataCursor::CreateTable(const TTableDefinition& definition) {
   auto removeNewFiles = [&] {
     if (existed) return;
     try {
-      directory_->DeleteTable(tableName_, inMemory_);
+      static_cast<void>(directory_->DeleteTable(tableName_, inMemory_));
     } catch (...) {
       // The failure of the creation is the one reported.
     }

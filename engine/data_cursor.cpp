@@ -1,13 +1,17 @@
 #include "engine/data_cursor.h"
 
 #include <cstring>
+#include <exception>
+#include <memory>
 
 #include "engine/block.h"
+#include "engine/cursor_read_scope.h"
 #include "engine/data_directory.h"
 #include "engine/data_file_header.h"
 #include "engine/data_session.h"
 #include "engine/data_table.h"
 #include "engine/expression_handles.h"
+#include "engine/failure_sequence.h"
 #include "engine/file_integers.h"
 #include "engine/page.h"
 #include "engine/record.h"
@@ -91,13 +95,12 @@ void TDataCursor::Open() {
   try {
     if (!fieldNumbersAreIds_ && table_->Users() == 1 && (!table_->InTransaction() || !table_->IsModified())) {
       table_->ReadLock();
-      try {
-        table_->CheckHeaders();
-      } catch (...) {
-        table_->ReadUnlock();
-        throw;
-      }
-      table_->ReadUnlock();
+      // The reader byte goes back also when the check fails; the check's failure is
+      // the one reported.
+      std::exception_ptr failure;
+      RunKeepingFirstFailure(failure, [&] { table_->CheckHeaders(); });
+      RunKeepingFirstFailure(failure, [&] { table_->ReadUnlock(); });
+      if (failure) std::rethrow_exception(failure);
     }
 
     if (IsEncrypted()) {
@@ -200,15 +203,13 @@ void TDataCursor::Close(bool discard) {
 }
 
 void TDataCursor::Refresh() {
-  struct TEndRead {
-    TDataCursor* c;
-    ~TEndRead() { c->EndRead(); }
-  } endRead{this};
-  if (!CheckChanged()) {
+  ReadingTable(*this, TReadCheck::InBody, [&] {
+    // A change that the check finds has recomputed the view already.
+    if (CheckChanged()) return;
     std::uint8_t bookmark[kMaxKeySize] = {};
     GetBookmark(bookmark);
     RecomputeViewAndReturn(bookmark);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------
@@ -441,47 +442,40 @@ void TDataCursor::RecomputeViewAndReturn(const std::uint8_t* bookmark) {
 // Synchronising and cloning
 
 TEngineErrorCode TDataCursor::SyncToCursor(TDataCursor* other) {
-  struct TEndRead {
-    TDataCursor* c;
-    ~TEndRead() { c->EndRead(); }
-  } endRead{this};
-  CheckForChanges();
-  TEngineErrorCode code = 0;
-  if (IsPhysicalOrder()) {
-    const std::int32_t target = other->GetCurrentRecordNo();
-    GotoRecordNumber(target);
-    if (recordNumber_ != target) code = kErrRecordNotFound;
-  } else {
-    std::uint8_t key[kMaxKeySize] = {};
-    BuildKey(other->CurrentImage(), key);
-    if (!SearchKey(key, false, false)) code = kErrRecordNotFound;
-  }
-  ReadCurrentRecord(kReadForward);
-  return code;
+  return ReadingTable(*this, [&] {
+    TEngineErrorCode code = 0;
+    if (IsPhysicalOrder()) {
+      const std::int32_t target = other->GetCurrentRecordNo();
+      GotoRecordNumber(target);
+      if (recordNumber_ != target) code = kErrRecordNotFound;
+    } else {
+      std::uint8_t key[kMaxKeySize] = {};
+      BuildKey(other->CurrentImage(), key);
+      if (!SearchKey(key, false, false)) code = kErrRecordNotFound;
+    }
+    ReadCurrentRecord(kReadForward);
+    return code;
+  });
 }
 
 TDataCursor* TDataCursor::Clone() {
-  struct TEndRead {
-    TDataCursor* c;
-    ~TEndRead() { c->EndRead(); }
-  } endRead{this};
-  CheckForChanges();
+  // Held by a unique pointer until the reader byte is back, so that a failure of that
+  // does not lose the new cursor.
+  std::unique_ptr<TDataCursor> clone = ReadingTable(*this, [&] {
+    TDataSession* session = directory_->Session();
+    const std::string password = IsEncrypted() ? GetPassword() : std::string();
+    const bool addPassword = !password.empty() && !session->HasPassword(password);
+    struct TPasswordLease {
+      TDataSession* session;
+      const std::string& password;
+      bool added;
+      ~TPasswordLease() {
+        if (added) session->RemovePassword(password);
+      }
+    } lease{session, password, addPassword};
+    if (addPassword) session->AddPassword(password);
 
-  TDataSession* session = directory_->Session();
-  const std::string password = IsEncrypted() ? GetPassword() : std::string();
-  const bool addPassword = !password.empty() && !session->HasPassword(password);
-  struct TPasswordLease {
-    TDataSession* session;
-    const std::string& password;
-    bool added;
-    ~TPasswordLease() {
-      if (added) session->RemovePassword(password);
-    }
-  } lease{session, password, addPassword};
-  if (addPassword) session->AddPassword(password);
-
-  TDataCursor* clone = new TDataCursor(directory_);
-  try {
+    auto clone = std::make_unique<TDataCursor>(directory_);
     clone->SetTableName(tableName_);
     clone->SetExclusive(exclusive_);
     clone->SetJoinExclusive(exclusive_);
@@ -495,12 +489,11 @@ TDataCursor* TDataCursor::Clone() {
       clone->SwitchIndexByName(indexName_);
     if (rangeActive_) clone->SetRange(rangeLowKey_, 0, rangeHighKey_, 0, true);
     CopyFiltersTo(*clone);
-    clone->SyncToCursor(this);
-  } catch (...) {
-    delete clone;
-    throw;
-  }
-  return clone;
+    // The clone stands where it can when this cursor's record is not in its view.
+    static_cast<void>(clone->SyncToCursor(this));
+    return clone;
+  });
+  return clone.release();
 }
 
 // ---------------------------------------------------------------------------------
@@ -551,7 +544,8 @@ void TDataCursor::CalcColumnValue(void* owner, void* record, TExpToken* node) {
         TDataCursor* c;
         std::uint16_t field;
         std::uint8_t* image;
-        ~TFree() { c->FreeBlob(field, image, 1, true); }
+        // Its code is not checked: the value was read, or its failure is the one reported.
+        ~TFree() { static_cast<void>(c->FreeBlob(field, image, 1, true)); }
       } freeBlob{cursor, field, image};
       std::int32_t length = 0;
       code = cursor->GetBlobSize(field, image, true, length);

@@ -4,15 +4,23 @@
 // position, key range, view bitmaps, copies of the field descriptors and open BLOBs,
 // while records, index pages and BLOB blocks come from the shared table's caches.
 //
+// The public part is the cursor's face: what the components, the SQL engine, table
+// definitions, restructuring and the sorter call, the callbacks the table files and the
+// expression evaluator call back (TCursorLink, TIndexCursor, the column-value
+// callbacks), and read-only state. The page, record, block and key plumbing behind it
+// is private; the walk along the index (TCursorWalk), the filters (TFilter) and the
+// index kept across a step on another one (TCursorIndexScope) are its helpers.
+//
 // The operations are spread over files by group: life, options, change check and
 // calculated fields (data_cursor.cpp), index keys and index maintenance
 // (cursor_index_keys.cpp), navigation, key search, ranges and the view
 // (cursor_navigation.cpp), records and record locks (cursor_records.cpp), fields and
-// bookmarks (cursor_fields.cpp), BLOB access (cursor_blobs.cpp) and table definitions
-// (cursor_table_definition.cpp).
+// bookmarks (cursor_fields.cpp), filters (cursor_filters.cpp), BLOB access
+// (cursor_blobs.cpp) and table definitions (cursor_table_definition.cpp).
 //
 // Every operation that reads starts with the change check (CheckForChanges) and ends,
-// also on an exception, with EndRead, which gives back the table's reader byte.
+// also on an exception, with EndRead, which gives back the table's reader byte
+// (TCursorReadScope).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -165,48 +173,13 @@ class TDataCursor : public TIndexCursor {
   // recomputed and the cursor is back on its bookmark).
   bool CheckChanged() override;
   void EndRead();
-  void CheckCounters();
-  bool CountersChanged();
   void SnapshotChangeCounters();
-  bool AskPassword();
 
   // 0, or 8710 when the other cursor's record is not in this one's view.
-  TEngineErrorCode SyncToCursor(TDataCursor* other);
+  [[nodiscard]] TEngineErrorCode SyncToCursor(TDataCursor* other);
   // A new open cursor on the same table, position, range and filters; owned by the
   // caller.
   TDataCursor* Clone();
-
-  // Calculated fields.
-  void ComputeCalculatedFields(std::uint8_t* image);
-  // TColumnValueCallback: the owner is the cursor, the record a record image.
-  static void CalcColumnValue(void* owner, void* record, TExpToken* node);
-
-  // Pass-through to the table's files. The fetches throw TStartOver when the table
-  // changed under a cache miss; the descents of key maintenance run under the modify
-  // lock, where that cannot happen.
-  std::int32_t RootPage() const;
-  // The root of the current index, nullptr for an empty index; in use until released.
-  TPage* GetRootPage();
-  TPage* GetPage(std::int32_t offset);
-  void ReleasePage(TPage* page);
-  TPage* AllocatePage();
-  void FreePage(TPage* page);
-  void SetRootPage(std::int32_t offset);
-  TPage* TakePageBuffer();
-  void ReturnPageBuffer(TPage*& page);
-  TRecord* GetRecord(std::int32_t recordNumber, bool readAhead, std::int32_t direction);
-  void ReleaseRecord(TRecord* record);
-  TRecord* TakeFreeRecord();
-  void DeleteSlot(TRecord* record);
-  std::int32_t NextFreeRecord() const;
-  TRecord* TakeRecordBuffer();
-  void ReturnRecordBuffer(TRecord*& record);
-  TBlock* GetBlock(std::int32_t offset, bool readAhead, std::int32_t count);
-  void ReleaseBlock(TBlock* block);
-  TBlock* TakeFreeBlock();
-  std::int32_t BlobEndOfFile() const;
-  static std::int32_t GetRowId(const std::uint8_t* image);
-  static void SetRowId(std::uint8_t* image, std::int32_t rowId);
 
   // ---- Index keys and maintenance (cursor_index_keys.cpp) ---------------------------
   // TIndexCursor.
@@ -222,8 +195,6 @@ class TDataCursor : public TIndexCursor {
   void InsertKey(const std::uint8_t* key, std::int32_t recordNumber);
   void DeleteKey(const std::uint8_t* key);
   void ReplaceKey(const std::uint8_t* oldKey, const std::uint8_t* newKey, std::int32_t recordNumber);
-  // The key of the current page's current entry.
-  const std::uint8_t* CurrentKey() const;
   // 0 for an empty view; the record number in physical order; else the current entry's.
   std::int32_t GetCurrentRecordNo() const;
   // The descriptor is filled in (key size, field count). A unique index over records
@@ -231,16 +202,12 @@ class TDataCursor : public TIndexCursor {
   void AddIndex(TEngineIndexDesc& desc);
   void DeleteIndex(std::string_view name, bool remove);
   void DeleteIndexByNumber(std::uint8_t index, bool remove);
-  void RebuildIndexes();
   void SetIndex(std::uint8_t index);
   void SwitchIndex(std::uint8_t index);
   void SwitchIndexByName(std::string_view name);
-  void LoadIndexInfo();
-  void FreePageTree();
   std::int32_t GetBookmarkSize() const;
   // Index 255 gives an all-zero descriptor.
   void GetIndexDesc(std::uint8_t index, TEngineIndexDesc& desc) const;
-  void IncActiveCount();
   void DecActiveCount();
   // The current index's key order, loaded with its descriptor copies.
   const TKeyLayout& KeyLayout() const { return keyLayout_; }
@@ -257,46 +224,23 @@ class TDataCursor : public TIndexCursor {
   std::int32_t GetRecordNumber() const;
   std::int32_t GetRecordCount() const;
 
-  bool SearchKey(const std::uint8_t* key, bool nearest, bool keepFlags);
   void Skip(std::int32_t n);
-  void GoFirst();
-  void GoLast();
-  void GotoPosition(std::int32_t n);
-  void GotoRecordNumber(std::int32_t recordNumber);
-  void NearestVisible();
-  void SetEmpty();
-  void Resync();
-  void RecountView();
-  void ComputeRangeBounds();
-  void ResetRange();
   void ReadCurrentRecord(std::int32_t direction);
   // TCursorLink: asked by the data file when it reads a run of records.
   std::int32_t ReadAheadCount(std::int32_t count, std::int32_t direction) override;
-  // The next (previous) leaf by the page links; the page held is released and the new
-  // one's working entry is its first (last). False at the end of the chain, with the
-  // page still held.
-  bool NextLeaf(TPage*& page);
-  bool PriorLeaf(TPage*& page);
-  void FillKeyLow(std::uint8_t* key, std::int32_t from);
-  void FillKeyHigh(std::uint8_t* key, std::int32_t from);
-  void MinKey(std::uint8_t* key);
-  void MaxKey(std::uint8_t* key);
   std::int32_t GetBlockCount(std::int64_t length);
 
-  // The view: the active records inside the range that pass every active filter.
-  void BuildFilterBitmaps();
-  void CombineView();
-  void UpdateViewForRecord(std::int32_t recordNumber, const std::uint8_t* image);
-  void RemoveFromView(std::int32_t recordNumber);
-  void AfterRecordChange(std::int32_t recordNumber, const std::uint8_t* image);
-  void AfterRecordDelete(std::int32_t recordNumber);
-  // Keys of the current index below the key, or not above it (one descent).
-  std::int32_t CountKeysBelow(const std::uint8_t* key, bool orEqual);
-
   // ---- Filters (cursor_filters.cpp) -------------------------------------------------
+  // The filters' contract, which the SQL engine and the data sets build on:
+  // - AddFilter with a text parses, checks and prepares it, and the filter owns the
+  //   tree it made. With a prepared tree instead, that tree is used as it is: neither
+  //   copied nor prepared again, only marked by OptimizeLevel (below). With ownsTree
+  //   the tree belongs to the filter from then on and goes back to the node pool with
+  //   it (or with ReplaceFilterTree); without, it stays the caller's, who keeps it alive
+  //   while the filter lives. When AddFilter raises, it has taken nothing.
+  // - Without text and tree the callback judges each record. The new filter is
+  //   inactive.
   static constexpr std::int32_t kMaxFilters = 64;
-  // With a text it is parsed, checked and prepared; else a prepared tree is taken as
-  // it is; else the callback judges each record. The new filter is inactive.
   TFilter* AddFilter(void* userData, std::string_view text, TExpToken* tree, bool ownsTree,
                      TRecordFilterCallback callback, bool afterOthers, bool complementRanges, bool caseInsensitive,
                      bool noPartialCompare);
@@ -304,70 +248,33 @@ class TDataCursor : public TIndexCursor {
   void ActivateFilter(TFilter* filter);
   void DeactivateFilter(TFilter* filter);
   void DropFilter(TFilter* filter);
-  // The filter must be active; a nil tree does nothing.
+  // The filter must be active; a nil tree does nothing. The old tree goes back to the
+  // pool when the filter owned it, and the new one is then owned in its place.
   void ReplaceFilterTree(TExpToken* tree, TFilter* filter);
-  // 0 (tested record by record), 1 (partly by indexes) or 2 (wholly by indexes), also
-  // written into each node; with the test wanted, a comparison below the top that
-  // selects more than nine tenths of the records counts as 0.
+  // 0 (tested record by record), 1 (partly by indexes) or 2 (wholly by indexes). It
+  // changes the tree it is given: each node's level is written into the node, and the
+  // operands of an AND are exchanged so that the better-answered one comes first. With
+  // the test wanted, a comparison below the top that selects more than nine tenths of
+  // the records counts as 0. The current index is the same before and after.
   std::uint8_t OptimizeLevel(TExpOperator parent, TExpToken* node, bool testWanted);
-  // The number of keys of the current index a comparison's range selects.
-  std::int32_t CountMatching(TExpOperator op, const TExpToken* column, std::int32_t partialLength,
-                             const TExpToken* constant);
-  void BuildFilterBitmap(TFilter* filter);
-  void RecomputeUseView();
   std::int32_t FilterCount() const { return filters_.Count; }
-  // The current index and its descriptor copies, to be put back after a step on
-  // another index.
-  struct TIndexSnapshot {
-    std::uint8_t Number = 0;
-    std::string Name;
-    std::uint16_t KeyLength = 0;
-    std::uint8_t FieldCount = 0, Compression = 0, Descending = 0, Unique = 0, CaseInsensitive = 0;
-    bool UseView = false;
-    TKeyLayout Layout;
-  };
-  TIndexSnapshot SaveIndex() const;
-  void RestoreIndex(const TIndexSnapshot& snapshot);
   TFilter* FilterAt(std::int32_t index) const { return filters_.At<TFilter>(index); }
 
-  // Parsing and checking of filter texts under the session's language.
-  TExpToken* ParseFilter(std::string_view text);
-  void CheckFilter(TExpToken* tree);
-  static bool ResolveFilterColumn(void* owner, TExpToken* node);
-  static void PutColumnFirst(TExpToken* node);
   // TColumnValueCallback of filters: the record is a record image of the table.
   static void FilterColumnValue(void* owner, void* record, TExpToken* node);
-  // Makes the first index whose first key field is the column current (without
-  // re-positioning): false when none serves.
-  bool SelectIndexForColumn(std::int16_t fieldNumber, bool caseInsensitive, bool anyCase);
-  // Clears the record's bit in the bitmap when the filter (or its subtree node) rejects
-  // the record; true when it passes.
-  bool TestRecord(TFilter& filter, const TExpToken* node, std::uint8_t* image, std::int32_t recordNumber,
-                  TRecordsBitmap& bitmap);
-  // The low key (V) and the high key (H) of a comparison on the first field of the
-  // current index, V holding the encoded value; false when no key can lie inside.
-  bool BuildRangeKeys(TExpOperator op, std::uint8_t dataType, std::uint8_t storedSize, std::int32_t partialLength,
-                      bool descending, std::uint8_t* low, std::uint8_t* high);
-  // One more (one less) over the first n bytes as a big-endian number; false, with the
-  // key unchanged, when it is all 0xFF (all 0x00).
-  static bool KeyIncrement(std::uint8_t* key, std::int32_t n);
-  static bool KeyDecrement(std::uint8_t* key, std::int32_t n);
-  std::int32_t CountKeysBetween(const std::uint8_t* low, const std::uint8_t* high);
 
   // ---- Records, fields, bookmarks and locks (cursor_records.cpp, cursor_fields.cpp) -
   void BlankRecord(std::uint8_t* image) const;
   void InitRecord(std::uint8_t* image);
   void CheckRecord(const std::uint8_t* image);
-  bool CheckFieldLimit(std::string_view text, bool isMaximum, const TEngineFieldDesc& desc,
-                       const std::uint8_t* value);
   std::uint16_t GetRecordSize() const { return recordSize_; }
   std::uint16_t GetFieldCount() const { return fieldCount_; }
   std::uint16_t GetBlobFieldCount() const;
 
-  TEngineErrorCode GetCurrentRecord(std::uint8_t* image, bool lock);
-  TEngineErrorCode GetNextRecord(std::uint8_t* image);
-  TEngineErrorCode GetPriorRecord(std::uint8_t* image);
-  TEngineErrorCode CopyCurrentRecord(std::uint8_t* image);
+  [[nodiscard]] TEngineErrorCode GetCurrentRecord(std::uint8_t* image, bool lock);
+  [[nodiscard]] TEngineErrorCode GetNextRecord(std::uint8_t* image);
+  [[nodiscard]] TEngineErrorCode GetPriorRecord(std::uint8_t* image);
+  [[nodiscard]] TEngineErrorCode CopyCurrentRecord(std::uint8_t* image);
   void InsertRecord(std::uint8_t* image, bool reposition);
   void ModifyRecord(std::uint8_t* image, bool unlock, bool reposition);
   void DeleteRecord(const std::uint8_t* image, bool reposition);
@@ -378,8 +285,6 @@ class TDataCursor : public TIndexCursor {
   void PutField(std::uint16_t field, std::uint8_t* image, bool force, const std::uint8_t* value);
   void GetTableField(std::uint16_t field, const std::uint8_t* image, bool& isNull, std::uint8_t* value);
   void PutTableField(std::uint16_t field, std::uint8_t* image, const std::uint8_t* value);
-  void ReadFieldValue(const TEngineFieldDesc& desc, const std::uint8_t* image, bool& isNull, std::uint8_t* value);
-  void WriteFieldValue(const TEngineFieldDesc& desc, std::uint8_t* image, bool force, const std::uint8_t* value);
 
   void GetBookmark(std::uint8_t* bookmark);
   bool GotoBookmark(const std::uint8_t* bookmark, bool nearAccepted, bool withoutCheck);
@@ -402,29 +307,24 @@ class TDataCursor : public TIndexCursor {
   void UnlockRecord(std::int32_t recordNumber);
   bool LockTableForWrite();
   void UnlockTableForWrite();
-  void BeginModify();
-  void EndModify();
   void WriteTableCache(bool trim, bool forceDataHeaders, bool forceIndexHeader);
   void DropTableCache(bool trim, bool reread);
 
   // ---- BLOB access (cursor_blobs.cpp) -----------------------------------------------
   // Each returns an engine code instead of raising. byTable: the field is numbered as
   // in the table's own descriptors, else as in the cursor's.
-  TEngineErrorCode OpenBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t mode, bool byTable,
+  [[nodiscard]] TEngineErrorCode OpenBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t mode, bool byTable,
                             std::uint8_t tag);
-  TEngineErrorCode FreeBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t tag, bool byTable);
-  TEngineErrorCode ReadBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
+  [[nodiscard]] TEngineErrorCode FreeBlob(std::uint16_t field, std::uint8_t* image, std::uint8_t tag, bool byTable);
+  [[nodiscard]] TEngineErrorCode ReadBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
                             void* destination, std::int32_t count, std::int32_t& bytesRead);
-  TEngineErrorCode WriteBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
+  [[nodiscard]] TEngineErrorCode WriteBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t offset,
                              const void* source, std::int32_t count);
-  TEngineErrorCode TruncateBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t length);
-  TEngineErrorCode GetBlobSize(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t& length);
+  [[nodiscard]] TEngineErrorCode TruncateBlob(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t length);
+  [[nodiscard]] TEngineErrorCode GetBlobSize(std::uint16_t field, const std::uint8_t* image, bool byTable, std::int32_t& length);
   bool IsOpenBlob(const TBlobBuffer* buffer) const;
   std::int32_t GetBlobId(std::uint16_t field, const std::uint8_t* image, bool byTable);
   void SetBlobId(std::uint16_t field, std::uint8_t* image, bool byTable, std::int32_t id);
-  void OpenBlobsForDelete(std::uint8_t* image);
-  void AssignNewBlobIds(std::uint8_t* image, bool byTable);
-  void StoreModifiedBlobs();
   void RestoreBlobOffsets(std::uint8_t* image, bool byTable);
   // Newest first: every buffer, or only those with a non-zero tag.
   void FreeBlobBuffers(bool all);
@@ -451,11 +351,8 @@ class TDataCursor : public TIndexCursor {
   void CheckExclusive() const;
   void CheckWritable() const;
   void CheckClosed() const;
-  void CheckHeaders();
   // The 127-byte data file header: the open table's copy, or read from the file.
   void ReadTableHeader(std::uint8_t* header);
-  bool FreeBlobChain(std::int32_t blobId, std::int32_t& firstBlock);
-  bool FreeChainFrom(std::int32_t blobId, std::int32_t count, TBlock* block);
 
   // ---- State, for the components, the SQL engine and tests --------------------------
   TDataDirectory* Directory() const { return directory_; }
@@ -511,9 +408,153 @@ class TDataCursor : public TIndexCursor {
   bool HasAutoIncField() const { return hasAutoIncField_; }
 
  private:
+  // The walk along the index, the index kept across a step on another one, and the
+  // filters work on the cursor's state directly.
+  friend class TCursorIndexScope;
   friend class TCursorWalk;
   friend class TFilter;
 
+  // ---- Life (data_cursor.cpp) -------------------------------------------------------
+  void CheckCounters();
+  bool CountersChanged();
+  bool AskPassword();
+  // Calculated fields.
+  void ComputeCalculatedFields(std::uint8_t* image);
+  // TColumnValueCallback: the owner is the cursor, the record a record image.
+  static void CalcColumnValue(void* owner, void* record, TExpToken* node);
+  // Pass-through to the table's files. The fetches throw TStartOver when the table
+  // changed under a cache miss; the descents of key maintenance run under the modify
+  // lock, where that cannot happen.
+  std::int32_t RootPage() const;
+  // The root of the current index, nullptr for an empty index; in use until released.
+  TPage* GetRootPage();
+  TPage* GetPage(std::int32_t offset);
+  void ReleasePage(TPage* page);
+  TPage* AllocatePage();
+  void FreePage(TPage* page);
+  void SetRootPage(std::int32_t offset);
+  TPage* TakePageBuffer();
+  void ReturnPageBuffer(TPage*& page);
+  TRecord* GetRecord(std::int32_t recordNumber, bool readAhead, std::int32_t direction);
+  void ReleaseRecord(TRecord* record);
+  TRecord* TakeFreeRecord();
+  void DeleteSlot(TRecord* record);
+  std::int32_t NextFreeRecord() const;
+  TRecord* TakeRecordBuffer();
+  void ReturnRecordBuffer(TRecord*& record);
+  TBlock* GetBlock(std::int32_t offset, bool readAhead, std::int32_t count);
+  void ReleaseBlock(TBlock* block);
+  TBlock* TakeFreeBlock();
+  std::int32_t BlobEndOfFile() const;
+  static std::int32_t GetRowId(const std::uint8_t* image);
+  static void SetRowId(std::uint8_t* image, std::int32_t rowId);
+
+  // ---- Index keys and maintenance (cursor_index_keys.cpp) ---------------------------
+  // The key of the current page's current entry.
+  const std::uint8_t* CurrentKey() const;
+  void RebuildIndexes();
+  void LoadIndexInfo();
+  void FreePageTree();
+  void IncActiveCount();
+
+  // ---- Navigation, key search, ranges and the view (cursor_navigation.cpp) ----------
+  bool SearchKey(const std::uint8_t* key, bool nearest, bool keepFlags);
+  void GoFirst();
+  void GoLast();
+  void GotoPosition(std::int32_t n);
+  void GotoRecordNumber(std::int32_t recordNumber);
+  void NearestVisible();
+  void SetEmpty();
+  void Resync();
+  void RecountView();
+  void ComputeRangeBounds();
+  void ResetRange();
+  // The next (previous) leaf by the page links; the page held is released and the new
+  // one's working entry is its first (last). False at the end of the chain, with the
+  // page still held.
+  bool NextLeaf(TPage*& page);
+  bool PriorLeaf(TPage*& page);
+  void FillKeyLow(std::uint8_t* key, std::int32_t from);
+  void FillKeyHigh(std::uint8_t* key, std::int32_t from);
+  void MinKey(std::uint8_t* key);
+  void MaxKey(std::uint8_t* key);
+  // The view: the active records inside the range that pass every active filter.
+  void BuildFilterBitmaps();
+  void CombineView();
+  void UpdateViewForRecord(std::int32_t recordNumber, const std::uint8_t* image);
+  void RemoveFromView(std::int32_t recordNumber);
+  void AfterRecordChange(std::int32_t recordNumber, const std::uint8_t* image);
+  void AfterRecordDelete(std::int32_t recordNumber);
+  // Keys of the current index below the key, or not above it (one descent).
+  std::int32_t CountKeysBelow(const std::uint8_t* key, bool orEqual);
+
+  // ---- Filters (cursor_filters.cpp) -------------------------------------------------
+  // The number of keys of the current index a comparison's range selects.
+  std::int32_t CountMatching(TExpOperator op, const TExpToken* column, std::int32_t partialLength,
+                             const TExpToken* constant);
+  void BuildFilterBitmap(TFilter* filter);
+  void RecomputeUseView();
+  // The current index and its descriptor copies, to be put back after a step on
+  // another index.
+  struct TIndexSnapshot {
+    std::uint8_t Number = 0;
+    std::string Name;
+    std::uint16_t KeyLength = 0;
+    std::uint8_t FieldCount = 0, Compression = 0, Descending = 0, Unique = 0, CaseInsensitive = 0;
+    bool UseView = false;
+    TKeyLayout Layout;
+  };
+  TIndexSnapshot SaveIndex() const;
+  void RestoreIndex(const TIndexSnapshot& snapshot);
+  // Parsing and checking of filter texts under the session's language.
+  TExpToken* ParseFilter(std::string_view text);
+  void CheckFilter(TExpToken* tree);
+  static bool ResolveFilterColumn(void* owner, TExpToken* node);
+  static void PutColumnFirst(TExpToken* node);
+  // Makes the first index whose first key field is the column current (without
+  // re-positioning): false when none serves.
+  bool SelectIndexForColumn(std::int16_t fieldNumber, bool caseInsensitive, bool anyCase);
+  // Clears the record's bit in the bitmap when the filter (or its subtree node) rejects
+  // the record; true when it passes.
+  bool TestRecord(TFilter& filter, const TExpToken* node, std::uint8_t* image, std::int32_t recordNumber,
+                  TRecordsBitmap& bitmap);
+  // The low key (V) and the high key (H) of a comparison on the first field of the
+  // current index, V holding the encoded value; false when no key can lie inside.
+  bool BuildRangeKeys(TExpOperator op, std::uint8_t dataType, std::uint8_t storedSize, std::int32_t partialLength,
+                      bool descending, std::uint8_t* low, std::uint8_t* high);
+  // One more (one less) over the first n bytes as a big-endian number; false, with the
+  // key unchanged, when it is all 0xFF (all 0x00).
+  static bool KeyIncrement(std::uint8_t* key, std::int32_t n);
+  static bool KeyDecrement(std::uint8_t* key, std::int32_t n);
+  std::int32_t CountKeysBetween(const std::uint8_t* low, const std::uint8_t* high);
+
+  // ---- Records, fields, bookmarks and locks (cursor_records.cpp, cursor_fields.cpp) -
+  bool CheckFieldLimit(std::string_view text, bool isMaximum, const TEngineFieldDesc& desc,
+                       const std::uint8_t* value);
+  void ReadFieldValue(const TEngineFieldDesc& desc, const std::uint8_t* image, bool& isNull, std::uint8_t* value);
+  void WriteFieldValue(const TEngineFieldDesc& desc, std::uint8_t* image, bool force, const std::uint8_t* value);
+  void BeginModify();
+  void EndModify();
+  // One record on (or back), from before the start onto the first record (from after
+  // the end onto the last); the record it then stands on (cursor_records.cpp).
+  TEngineErrorCode StepAndRead(bool forward, std::uint8_t* image);
+  // The end of a change that is in the table: back on the index the cursor had, the
+  // view and the position follow it (place), then the record lock (with unlock) and the
+  // modify lock are given back (cursor_records.cpp).
+  template <class Place>
+  void FinishChange(std::uint8_t index, std::int32_t n, bool unlock, Place&& place);
+
+  // ---- BLOB access (cursor_blobs.cpp) -----------------------------------------------
+  void OpenBlobsForDelete(std::uint8_t* image);
+  void AssignNewBlobIds(std::uint8_t* image, bool byTable);
+  void StoreModifiedBlobs();
+
+  // ---- Table definitions (cursor_table_definition.cpp) ------------------------------
+  void CheckHeaders();
+  bool FreeBlobChain(std::int32_t blobId, std::int32_t& firstBlock);
+  bool FreeChainFrom(std::int32_t blobId, std::int32_t count, TBlock* block);
+
+  // ---- Helpers of every group ---------------------------------------------------------
   [[noreturn]] void Fail(TEngineErrorCode code) const;
   // Raised for a negative result of the directory, with the table name.
   void CheckDirectoryResult(std::int32_t result) const;

@@ -112,7 +112,8 @@ std::int32_t TDataDirectory::OpenTable(std::string_view name, bool exclusive, bo
     try {
       t->StartTransaction();
     } catch (...) {
-      ReleaseTable(t, true);
+      // The table is in the list: its release cannot fail.
+      static_cast<void>(ReleaseTable(t, true));
       throw;
     }
   }
@@ -203,7 +204,7 @@ void TDataDirectory::Rollback() {
   for (std::int32_t i = tables_.Count - 1; i >= 0; --i) {
     TDataTable* table = tables_.At<TDataTable>(i);
     RunKeepingFirstFailure(failure, [&] { table->Rollback(); });
-    if (table->Users() == 0) RunKeepingFirstFailure(failure, [&] { ReleaseTable(table, true); });
+    if (table->Users() == 0) RunKeepingFirstFailure(failure, [&] { static_cast<void>(ReleaseTable(table, true)); });
   }
   inTransaction_ = false;
   if (failure) std::rethrow_exception(failure);
@@ -214,7 +215,7 @@ void TDataDirectory::Commit(bool final) {
   for (std::int32_t i = tables_.Count - 1; i >= 0; --i) {
     TDataTable* table = tables_.At<TDataTable>(i);
     RunKeepingFirstFailure(failure, [&] { table->Commit(final); });
-    if (table->Users() == 0) RunKeepingFirstFailure(failure, [&] { ReleaseTable(table, true); });
+    if (table->Users() == 0) RunKeepingFirstFailure(failure, [&] { static_cast<void>(ReleaseTable(table, true)); });
   }
   inTransaction_ = false;
   if (failure) std::rethrow_exception(failure);

@@ -36,18 +36,18 @@ class TDataDirectory : public TEngineHeapObject {
 
   // Creates the table's files, exclusive, with one user. 0, -11010 (no file name) or
   // -11013 (the table is in use).
-  std::int32_t CreateTable(std::string_view name, const TTableDefinition& definition, bool inMemory, bool temporary,
+  [[nodiscard]] std::int32_t CreateTable(std::string_view name, const TTableDefinition& definition, bool inMemory, bool temporary,
                            TDataTable*& table);
   // The table shared or newly opened, one user more. 0 or -11013 (exclusivity
   // conflict); joinExclusive lets a cursor's clone share an exclusive table.
-  std::int32_t OpenTable(std::string_view name, bool exclusive, bool joinExclusive, bool inMemory, bool temporary,
+  [[nodiscard]] std::int32_t OpenTable(std::string_view name, bool exclusive, bool joinExclusive, bool inMemory, bool temporary,
                          TDataTable*& table);
   // One user less (final lets a temporary table drop its cache); the table is freed
   // when it has no users and no transaction. 0 or -11010 (not in the list).
-  std::int32_t ReleaseTable(TDataTable* table, bool final);
+  [[nodiscard]] std::int32_t ReleaseTable(TDataTable* table, bool final);
   // 0 or -11013 (open by a cursor).
-  std::int32_t RenameTable(std::string_view name, std::string_view newName, bool toBackup, bool inMemory);
-  std::int32_t DeleteTable(std::string_view name, bool inMemory);
+  [[nodiscard]] std::int32_t RenameTable(std::string_view name, std::string_view newName, bool toBackup, bool inMemory);
+  [[nodiscard]] std::int32_t DeleteTable(std::string_view name, bool inMemory);
   // Open in the directory, or its data file exists.
   bool TableExists(std::string_view name, bool inMemory);
   // A table name ("<thread id prefix><counter>.DAT", no folder) that is not taken;

@@ -609,38 +609,14 @@ bool TDataFile::FlushRecords() {
     workList_.Add(record);
   }
   if (workList_.Count == 0) return false;
-  std::int32_t start = 0;
-  for (std::int32_t i = 1; i <= workList_.Count; ++i) {
-    if (i < workList_.Count &&
-        workList_.At<TRecord>(i)->recordNumber_ == workList_.At<TRecord>(i - 1)->recordNumber_ + 1)
-      continue;
-    WriteRun(start, i - 1);
-    start = i;
-  }
+  cached_file::WriteRuns<TRecord>(*this, workList_, r);
   workList_.SetCount(0);
   return true;
 }
 
-void TDataFile::WriteRun(std::int32_t first, std::int32_t last) {
-  const std::int64_t r = header_.RecordSize;
-  const std::int32_t count = last - first + 1;
-  const std::int64_t length = count * r;
-  const std::int64_t position = PositionOf(workList_.At<TRecord>(first)->recordNumber_);
-  if (position + length > INT32_MAX) Corrupt(kErrRecordsCorrupt);
-  ResizeBuffer(static_cast<std::int32_t>(length), kBufferStep, writeBuffer_, writeCapacity_);
-  for (std::int32_t i = 0; i < count; ++i) workList_.At<TRecord>(first + i)->StoreImage(writeBuffer_ + i * r);
-  try {
-    TFileAccessGuard access(*this);
-    Seek(static_cast<std::int32_t>(position), kSeekFromStart);
-    Write(writeBuffer_, static_cast<std::int32_t>(length));
-  } catch (...) {
-    // Not written: the buffers stay modified for a later write-back.
-    for (std::int32_t i = first; i <= last; ++i) workList_.At<TRecord>(i)->modified_ = true;
-    throw;
-  }
-  FlushIfForced();
-  table_->MarkModified();
-}
+std::int64_t TDataFile::RunPosition(const TRecord* record) const { return PositionOf(record->recordNumber_); }
+
+void TDataFile::StoreForRun(TRecord* record, std::uint8_t* bytes) { record->StoreImage(bytes); }
 
 void TDataFile::DropCache() { cached_file::DropAll(cache_, pool_); }
 

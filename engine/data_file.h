@@ -14,8 +14,10 @@
 #include "engine/record.h"
 #include "engine/record_sorter.h"
 #include "engine/table_links.h"
+#include "support/engine_errors.h"
 #include "support/file_handler.h"
 #include "engine/buffer_cache.h"
+#include "engine/cached_file_parts.h"
 #include "support/system_list.h"
 
 namespace vellum {
@@ -175,7 +177,12 @@ class TDataFile : public TFileHandler {
   // Lists the buffers a read has taken but not listed yet.
   void ListPendingSlots();
   void ReadRecords(std::int32_t n, std::int32_t count, std::int32_t direction);
-  void WriteRun(std::int32_t first, std::int32_t last);
+  // The write-back's hooks (cached_file::WriteRuns).
+  template <class TBuffer, class TFile>
+  friend void cached_file::WriteRuns(TFile& file, TSystemList& list, std::int64_t unit);
+  static constexpr std::int32_t kRunCorrupt = kErrRecordsCorrupt;
+  std::int64_t RunPosition(const TRecord* record) const;
+  void StoreForRun(TRecord* record, std::uint8_t* bytes);
   bool ShortReadAllowed() const;
   void FlushIfForced();
 

@@ -50,7 +50,7 @@ class TDataSession : public TEngineHeapObject {
   TDataDirectory* OpenDirectory(std::string_view name, std::string_view path);
   // 0, or -11013 when the directory is not the session's or has no uses left. Frees it
   // at its last use.
-  std::int32_t CloseDirectory(TDataDirectory* directory);
+  [[nodiscard]] std::int32_t CloseDirectory(TDataDirectory* directory);
   std::int32_t DirectoryCount() const { return directories_.Count; }
   TDataDirectory* Directory(std::int32_t index) const { return directories_.At<TDataDirectory>(index); }
 

@@ -1,6 +1,8 @@
 #include "engine/engine_start.h"
 
+#include "engine/blob_handles.h"
 #include "engine/data_session.h"
+#include "engine/expression_handles.h"
 #include "expressions/expression_engine.h"
 #include "support/engine_errors.h"
 #include "support/support_library.h"
@@ -13,6 +15,12 @@ TDataSession* currentSession = nullptr;
 
 }  // namespace
 
+// Every process-wide service that lives from the engine's start to its stop is created
+// here, in this order, and freed in the reverse one: the support library's (heap, node
+// pool, bitmap pool, list of open files, character-map cache, format-settings lock,
+// support_library.cpp), the handle tables of open BLOBs and expression trees, and last
+// the engine's own session. The last-error record with its lock and the language list
+// live as long as the process, so that 10758 can be raised outside a start and a stop.
 void StartEngine(const TEngineSettings& settings) {
   if (engineStarted) return;
   engineStarted = true;
@@ -21,6 +29,8 @@ void StartEngine(const TEngineSettings& settings) {
   // support library.
   RegisterExpressionEngine();
   StartSupportLibrary();
+  CreateBlobHandleTable();
+  CreateExpressionHandleTable();
   currentSession = CreateEngineSession();
 }
 
@@ -28,6 +38,8 @@ void StopEngine() {
   if (!engineStarted) return;
   FreeEngineSession(currentSession);
   currentSession = nullptr;
+  DestroyExpressionHandleTable();
+  DestroyBlobHandleTable();
   StopSupportLibrary();
   engineStarted = false;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/critical_section.h"
+#include "support/engine_errors.h"
 
 namespace vellum {
 namespace {
@@ -14,15 +15,22 @@ struct THandleTable {
   std::vector<std::uint32_t> freeSlots;
 };
 
-THandleTable& Table() {
-  static THandleTable table;
-  return table;
-}
+THandleTable* table = nullptr;
 
 }  // namespace
 
+void CreateExpressionHandleTable() {
+  if (!table) table = new THandleTable();
+}
+
+void DestroyExpressionHandleTable() {
+  delete table;
+  table = nullptr;
+}
+
 std::uint32_t RegisterExpressionTree(const TExpToken* tree) {
-  THandleTable& t = Table();
+  if (!table) SignalEngineError(kErrNotInitialized, "", "", "", "");
+  THandleTable& t = *table;
   platform::TCriticalSectionGuard guard(t.lock);
   if (!t.freeSlots.empty()) {
     std::uint32_t slot = t.freeSlots.back();
@@ -35,14 +43,16 @@ std::uint32_t RegisterExpressionTree(const TExpToken* tree) {
 }
 
 const TExpToken* ExpressionTreeOf(std::uint32_t handle) {
-  THandleTable& t = Table();
+  if (!table) return nullptr;
+  THandleTable& t = *table;
   platform::TCriticalSectionGuard guard(t.lock);
   if (handle == 0 || handle > t.trees.size()) return nullptr;
   return t.trees[handle - 1];
 }
 
 void ReleaseExpressionHandle(std::uint32_t handle) {
-  THandleTable& t = Table();
+  if (!table) return;
+  THandleTable& t = *table;
   platform::TCriticalSectionGuard guard(t.lock);
   if (handle == 0 || handle > t.trees.size() || t.trees[handle - 1] == nullptr) return;
   t.trees[handle - 1] = nullptr;

@@ -8,6 +8,12 @@ namespace vellum {
 
 class TExpToken;
 
+// The table lives from the engine's start to its stop, which create and free it
+// (engine_start.cpp); outside that a registration raises 10758 "Engine not
+// initialized" and the other calls find nothing.
+void CreateExpressionHandleTable();
+void DestroyExpressionHandleTable();
+
 // A new handle (1 or more) for the tree; the tree stays owned by the caller.
 std::uint32_t RegisterExpressionTree(const TExpToken* tree);
 // The tree of a handle; nullptr for 0 or a handle that names nothing.

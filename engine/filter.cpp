@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/cursor_index_scope.h"
 #include "engine/data_table.h"
 #include "engine/filter_keys.h"
 #include "engine/record.h"
@@ -49,19 +50,6 @@ class TScanLink : public TCursorLink {
  private:
   TDataCursor& cursor_;
   const TRecordsBitmap* wanted_;
-};
-
-// The current index of the cursor, put back when a step that selected another ends.
-class TIndexRestore {
- public:
-  explicit TIndexRestore(TDataCursor& cursor) : cursor_(cursor), saved_(cursor.SaveIndex()) {}
-  ~TIndexRestore() { cursor_.RestoreIndex(saved_); }
-  TIndexRestore(const TIndexRestore&) = delete;
-  TIndexRestore& operator=(const TIndexRestore&) = delete;
-
- private:
-  TDataCursor& cursor_;
-  TDataCursor::TIndexSnapshot saved_;
 };
 
 }  // namespace
@@ -121,7 +109,7 @@ void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator pare
   // A step on the index of a column; a node whose index has gone since its level was
   // computed is tested record by record.
   auto onIndex = [&](const TExpToken* column, bool caseInsensitive, bool anyCase, auto&& step) {
-    TIndexRestore restore(c);
+    TCursorIndexScope restore(c);
     if (!c.SelectIndexForColumn(column->FieldNo, caseInsensitive, anyCase)) return false;
     step();
     return true;

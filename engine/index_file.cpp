@@ -595,7 +595,7 @@ TPage* TIndexFile::TakePageBuffer() { return pool_->Pop(); }
 
 void TIndexFile::ReturnPageBuffer(TPage*& page) { pool_->Push(page); }
 
-std::int32_t TIndexFile::PooledPageCount() const { return pool_->PooledCount(); }
+std::int32_t TIndexFile::PooledPageCount() const { return pool_->Count(); }
 
 bool TIndexFile::FlushPages() {
   work_.SetCount(0);

@@ -70,6 +70,17 @@ class TPage : public TEngineHeapObject {
     if (UseCount > 0) --UseCount;
   }
   void ClearUse() { UseCount = 0; }
+  // Cleared and unused, as the pool hands it out again.
+  void ReadyForReuse() {
+    Clear();
+    ClearUse();
+  }
+  // Out of the most-recently-used chain, on the way into the file's pool.
+  void LeaveChain() {
+    Older = nullptr;
+    Newer = nullptr;
+    ClearUse();
+  }
 
   // Entries by their 1-based number.
   const std::uint8_t* KeyAt(std::int32_t i) const { return Entry(i); }

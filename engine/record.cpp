@@ -100,31 +100,12 @@ bool TRecord::SameImage(const std::uint8_t* image) const {
   return std::memcmp(image_, image, dataFile_->RecordSize()) == 0;
 }
 
-TRecordStack::TRecordStack(TDataFile* dataFile) : dataFile_(dataFile) {
-  list_.SetCapacity(TDataFile::kPoolCapacity);
+void TRecord::ReadyForReuse() {
+  SetImageSize(dataFile_->RecordSize());
+  Clear(false);
+  ClearUse();
 }
 
-TRecordStack::~TRecordStack() {
-  for (std::int32_t i = 0; i < list_.Count; ++i) delete list_.At<TRecord>(i);
-  list_.Clear();
-}
-
-TRecord* TRecordStack::Pop() {
-  if (list_.Count == 0) return new TRecord(dataFile_);
-  TRecord* record = list_.At<TRecord>(list_.Count - 1);
-  list_.Delete(list_.Count - 1);
-  record->SetImageSize(dataFile_->RecordSize());
-  record->Clear(false);
-  record->ClearUse();
-  return record;
-}
-
-void TRecordStack::Push(TRecord*& record) {
-  if (!record) return;
-  record->older_ = nullptr;
-  record->newer_ = nullptr;
-  list_.Add(record);
-  record = nullptr;
-}
+TRecordStack::TRecordStack(TDataFile* dataFile) : TBufferPool(dataFile, TDataFile::kPoolCapacity) {}
 
 }  // namespace vellum

@@ -5,10 +5,10 @@
 // and are freed only with the pool.
 #include <cstdint>
 
+#include "engine/buffer_pool.h"
 #include "engine/cached_buffer.h"
 #include "engine/record_image.h"
 #include "support/engine_heap.h"
-#include "support/system_list.h"
 
 namespace vellum {
 
@@ -24,6 +24,9 @@ class TRecord : public TCachedBuffer<TRecord> {
   // Zeroes the image; with newRowId the row id is drawn from the data file's
   // auto-increment counter. The link becomes the buffer's record number.
   void Clear(bool newRowId);
+  // Sized for the data file's records, cleared without a new row id and unused, as the
+  // pool hands it out again.
+  void ReadyForReuse();
   // From the data file's stored bytes of one record; they are unscrambled in place for
   // an encrypted table.
   void LoadImage(std::uint8_t* fileBytes);
@@ -58,12 +61,10 @@ class TRecord : public TCachedBuffer<TRecord> {
   // What the file's buffer cache sorts and finds the buffer by.
   std::int32_t CacheKey() const { return recordNumber_; }
 
-  void SetModified(bool modified) { modified_ = modified; }
   TDataFile* DataFile() const { return dataFile_; }
 
  private:
   friend class TDataFile;
-  friend class TRecordStack;
   template <class> friend class TBufferCache;
 
   TDataFile* dataFile_;
@@ -76,23 +77,9 @@ class TRecord : public TCachedBuffer<TRecord> {
   std::int32_t keyCapacity_ = 0;
 };
 
-class TRecordStack : public TEngineHeapObject {
+class TRecordStack : public TBufferPool<TRecord, TDataFile> {
  public:
   explicit TRecordStack(TDataFile* dataFile);
-  TRecordStack(const TRecordStack&) = delete;
-  TRecordStack& operator=(const TRecordStack&) = delete;
-  // Frees every buffer in the pool.
-  ~TRecordStack();
-
-  // The last pooled buffer, cleared and unused, or a new one.
-  TRecord* Pop();
-  // Pools the buffer and clears the reference; nullptr does nothing.
-  void Push(TRecord*& record);
-  std::int32_t Count() const { return list_.Count; }
-
- private:
-  TDataFile* dataFile_;
-  TSystemList list_;
 };
 
 }  // namespace vellum

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "platform/os_error.h"
 
 namespace platform {
@@ -130,6 +131,10 @@ TFileDescriptor FileOpen(const std::string& path, TShareMode share, bool& readOn
 }
 
 TFileDescriptor FileCreate(const std::string& path, bool temporary) {
+  if (FileFaultStrikes(TFileOperation::Create)) {
+    FailWithErrno();
+    return kNoFile;
+  }
   TFileDescriptor fd = temporary ? OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600)
                                  : OpenRetrying(path, O_RDWR | O_CREAT, 0666);
   if (fd < 0) {
@@ -171,6 +176,10 @@ std::int64_t FileReadAt(TFileDescriptor fd, void* buffer, std::int64_t count, st
 }
 
 std::int64_t FileWriteAt(TFileDescriptor fd, const void* buffer, std::int64_t count, std::int64_t offset) {
+  if (FileFaultStrikes(TFileOperation::Write)) {
+    FailWithErrno();
+    return -1;
+  }
   std::int64_t done = 0;
   while (done < count) {
     ssize_t n = ::pwrite(fd, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done),
@@ -190,6 +199,8 @@ std::int64_t FileWriteAt(TFileDescriptor fd, const void* buffer, std::int64_t co
 }
 
 bool FileTruncate(TFileDescriptor fd, std::int64_t size) {
+  // Cutting a file is a write of the file layer (a write of 0 bytes).
+  if (FileFaultStrikes(TFileOperation::Write)) return FailWithErrno();
   int result;
   do {
     result = ::ftruncate(fd, size);
@@ -197,7 +208,10 @@ bool FileTruncate(TFileDescriptor fd, std::int64_t size) {
   return result == 0 || FailWithErrno();
 }
 
-bool FileFlush(TFileDescriptor fd) { return ::fdatasync(fd) == 0 || FailWithErrno(); }
+bool FileFlush(TFileDescriptor fd) {
+  if (FileFaultStrikes(TFileOperation::Flush)) return FailWithErrno();
+  return ::fdatasync(fd) == 0 || FailWithErrno();
+}
 
 std::int64_t FileSize(TFileDescriptor fd) {
   struct stat st {};
@@ -215,7 +229,7 @@ bool FileLockRange(TFileDescriptor fd, std::int64_t start, std::int64_t length, 
   lock.l_start = start;
   lock.l_len = length;
   lock.l_pid = 0;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (!FileFaultStrikes(TFileOperation::Lock) && ::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
   if (errno == EAGAIN || errno == EACCES) return FailWith(kOSErrorLockViolation);
   return FailWithErrno();
 }
@@ -227,10 +241,12 @@ bool FileUnlockRange(TFileDescriptor fd, std::int64_t start, std::int64_t length
   lock.l_start = start;
   lock.l_len = length;
   lock.l_pid = 0;
+  if (FileFaultStrikes(TFileOperation::Unlock)) return FailWithErrno();
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 || FailWithErrno();
 }
 
 bool FileDelete(const std::string& path) {
+  if (FileFaultStrikes(TFileOperation::Delete)) return FailWithErrno();
   TFileDescriptor probe = ProbeUnshared(path);
   if (probe < 0) return false;
   struct stat st {};
@@ -252,6 +268,7 @@ bool FileDelete(const std::string& path) {
 }
 
 bool FileRename(const std::string& path, const std::string& newPath) {
+  if (FileFaultStrikes(TFileOperation::Rename)) return FailWithErrno();
   TFileDescriptor probe = ProbeUnshared(path);
   if (probe < 0) return false;
   bool done = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0;
@@ -272,6 +289,9 @@ bool FileRename(const std::string& path, const std::string& newPath) {
   return true;
 }
 
-bool FileUnlink(const std::string& path) { return ::unlink(path.c_str()) == 0 || FailWithErrno(); }
+bool FileUnlink(const std::string& path) {
+  if (FileFaultStrikes(TFileOperation::Delete)) return FailWithErrno();
+  return ::unlink(path.c_str()) == 0 || FailWithErrno();
+}
 
 }  // namespace platform

@@ -48,7 +48,8 @@ void ReadColumn(TDataCursor& cursor, std::uint8_t* image, std::string_view table
       node->Value[length] = 0;
     }
   } catch (...) {
-    cursor.FreeBlob(field, image, 1, true);
+    // The failure in flight is the one reported.
+    static_cast<void>(cursor.FreeBlob(field, image, 1, true));
     throw;
   }
   const TEngineErrorCode freed = cursor.FreeBlob(field, image, 1, true);

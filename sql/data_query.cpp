@@ -93,7 +93,8 @@ void TDataQuery::CloseResult() {
   }
   ResultCursor = nullptr;
   if (ResultDirectory) {
-    Statement->Database->Session()->CloseDirectory(ResultDirectory);
+    // The directory was opened for this result: closing it is not checked.
+    static_cast<void>(Statement->Database->Session()->CloseDirectory(ResultDirectory));
     ResultDirectory = nullptr;
   }
 }

@@ -34,7 +34,8 @@ TSourceTable::~TSourceTable() {
     delete Cursor;
     Cursor = nullptr;
   }
-  if (Directory) Query->Statement->Database->Session()->CloseDirectory(Directory);
+  // The directory was opened for this source table: closing it is not checked.
+  if (Directory) static_cast<void>(Query->Statement->Database->Session()->CloseDirectory(Directory));
   Directory = nullptr;
 }
 

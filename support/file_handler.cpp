@@ -38,7 +38,8 @@ void TFileHandler::Open() {
 
 void TFileHandler::Close() {
   if (!Opened) return;
-  if (GlobalFileList) GlobalFileList->CloseFile(file_, InMemory, Handle);
+  // A failure of the list's close is ignored: the handler is closed either way.
+  if (GlobalFileList) static_cast<void>(GlobalFileList->CloseFile(file_, InMemory, Handle));
   file_ = nullptr;
   Handle = 0;
   Opened = false;

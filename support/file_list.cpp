@@ -212,10 +212,11 @@ std::int32_t TFileList::CopyToFile(TAbstractFile* file, std::int32_t handle, std
       if (n < kCopyBlock) break;
     }
   } catch (...) {
-    CloseFile(target, inMemory, targetId);
+    static_cast<void>(CloseFile(target, inMemory, targetId));
     throw;
   }
-  CloseFile(target, inMemory, targetId);
+  // The copy's own handle, registered a moment ago: closing it cannot fail.
+  static_cast<void>(CloseFile(target, inMemory, targetId));
   return result;
 }
 
@@ -246,10 +247,11 @@ std::int32_t TFileList::CopyFromFile(TAbstractFile* file, std::int32_t handle, s
     }
     if (result == 0 && file->Write(handle, buffer.data, 0) != 0) result = -kErrWrite;
   } catch (...) {
-    CloseFile(origin, inMemory, originId);
+    static_cast<void>(CloseFile(origin, inMemory, originId));
     throw;
   }
-  CloseFile(origin, inMemory, originId);
+  // The copy's own handle, registered a moment ago: closing it cannot fail.
+  static_cast<void>(CloseFile(origin, inMemory, originId));
   return result;
 }
 

@@ -37,24 +37,24 @@ class TFileList : public TEngineHeapObject {
   // Creates (or empties) the file and opens it exclusively: handle id, -11010 for a
   // name without a file name, -11013 when it is open, or the negated OS error (13060
   // when a temporary file's name exists already).
-  std::int32_t CreateNewFile(std::string_view name, bool inMemory, bool temporary, TAbstractFile*& file);
+  [[nodiscard]] std::int32_t CreateNewFile(std::string_view name, bool inMemory, bool temporary, TAbstractFile*& file);
   // Handle id, -11010 (no such in-memory file), -11013 (sharing refused) or the negated
   // OS error.
-  std::int32_t OpenFile(std::string_view name, bool inMemory, TAbstractFile*& file, bool& readOnly, bool exclusive,
+  [[nodiscard]] std::int32_t OpenFile(std::string_view name, bool inMemory, TAbstractFile*& file, bool& readOnly, bool exclusive,
                         bool temporary);
   // 0, or -11010 when the object is not registered open. The last close frees a
   // physical or temporary object; a non-temporary in-memory file keeps its contents.
-  std::int32_t CloseFile(TAbstractFile* file, bool inMemory, std::int32_t handle);
+  [[nodiscard]] std::int32_t CloseFile(TAbstractFile* file, bool inMemory, std::int32_t handle);
   // 0, -11013 (open), -11010 (no such in-memory file) or the negated OS error.
-  std::int32_t RenameFile(std::string_view name, bool inMemory, std::string_view newName);
-  std::int32_t DeleteFile(std::string_view name, bool inMemory);
+  [[nodiscard]] std::int32_t RenameFile(std::string_view name, bool inMemory, std::string_view newName);
+  [[nodiscard]] std::int32_t DeleteFile(std::string_view name, bool inMemory);
   // Copies the whole file to a new file: 0, the failure of creating the destination,
   // -9217 when a read fails or -9218 when a write is short.
-  std::int32_t CopyToFile(TAbstractFile* file, std::int32_t handle, std::string_view destination, bool inMemory);
+  [[nodiscard]] std::int32_t CopyToFile(TAbstractFile* file, std::int32_t handle, std::string_view destination, bool inMemory);
   // Replaces the open file's contents with another file's: writes from offset 0 and
   // cuts the file after the copied bytes. 0, the failure of opening the source, -9217
   // or -9218.
-  std::int32_t CopyFromFile(TAbstractFile* file, std::int32_t handle, std::string_view source, bool inMemory);
+  [[nodiscard]] std::int32_t CopyFromFile(TAbstractFile* file, std::int32_t handle, std::string_view source, bool inMemory);
   // Registered, or (physical files) present on disk.
   bool FileExists(std::string_view name, bool inMemory);
 

@@ -40,8 +40,14 @@ class TChangingCursor : public TCursorLink {
 
 class BlobBufferTest : public testing::FileLayerTest {
  protected:
+  // The buffers register in the engine's handle table, without the rest of the engine.
+  void SetUp() override {
+    FileLayerTest::SetUp();
+    CreateBlobHandleTable();
+  }
   void TearDown() override {
     file_.reset();
+    DestroyBlobHandleTable();
     FileLayerTest::TearDown();
   }
 

@@ -284,7 +284,7 @@ TEST_F(CursorBlobsTest, AFailedLoadGivesItsBufferBack) {
   block->SetBlobId(99);
   c.Table()->ReleaseBlock(block);
   const std::int32_t handles = BlobHandleCount();
-  EXPECT_EQ(RaisedCode([&] { c.OpenBlob(memo_, image.data(), kBlobRead, false, 1); }), kErrRecordChanged);
+  EXPECT_EQ(RaisedCode([&] { static_cast<void>(c.OpenBlob(memo_, image.data(), kBlobRead, false, 1)); }), kErrRecordChanged);
   EXPECT_EQ(c.OpenBlobCount(), 0);
   EXPECT_EQ(BlobHandleCount(), handles);
   EXPECT_GT(Reference(c, image), 0);

@@ -177,14 +177,15 @@ class CursorFiltersTest : public EngineTest {
   static std::vector<std::int32_t> Evaluated(TDataCursor& c, const TFilter& filter) {
     std::vector<std::int32_t> ids;
     for (std::int32_t n = 1; n <= c.GetPhysicalRecordCount(); ++n) {
-      TRecord* record = c.GetRecord(n, false, kReadForward);
+      TRecord* record = nullptr;
+      if (!c.Table()->GetRecord(nullptr, n, false, false, kReadForward, record)) continue;
       if (record->Status() == kRecordActive) {
         TExpToken* result = EvaluateExpression(filter.Tree(), record->Image(), &c, c.LanguageID(), c.SortID(),
                                                &TDataCursor::FilterColumnValue);
         if (NormalizeBoolean(result->GetValue<std::uint16_t>()) != 0) ids.push_back(IdOf(c, record->Image()));
         PutExpToken(result);
       }
-      c.ReleaseRecord(record);
+      c.Table()->ReleaseRecord(record);
     }
     std::sort(ids.begin(), ids.end());
     return ids;

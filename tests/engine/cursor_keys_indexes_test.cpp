@@ -44,7 +44,7 @@ class CursorKeysIndexesTest : public CursorTest {
       std::vector<std::uint8_t> image = Image(c, {a, ""});
       ASSERT_TRUE_OR_RETURN(c.FindKey(image.data(), false, 1, 0, false, nullptr), c);
       std::vector<std::uint8_t> current(c.GetRecordSize());
-      c.GetCurrentRecord(current.data(), false);
+      static_cast<void>(c.GetCurrentRecord(current.data(), false));
       c.DeleteRecord(current.data(), false);
     }
     return c;

@@ -263,7 +263,7 @@ TEST_F(CursorRecordsTest, RecordLocksCountForTheWholeProcess) {
   second.First();
   Bytes other(second.GetRecordSize());
   ASSERT_EQ(second.GetNextRecord(other.data()), 0);
-  EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(other.data(), true); }), kErrRecordLocked);
+  EXPECT_EQ(RaisedCode([&] { static_cast<void>(second.GetCurrentRecord(other.data(), true)); }), kErrRecordLocked);
   EXPECT_EQ(RaisedCode([&] { second.DeleteRecord(other.data(), true); }), kErrRecordLocked);
   first.UnlockRecord(0);
   ASSERT_EQ(second.GetCurrentRecord(other.data(), true), 0);
@@ -282,7 +282,7 @@ TEST_F(CursorRecordsTest, ARecordChangedSinceItWasReadIsNotLocked) {
   ASSERT_EQ(first.GetCurrentRecord(image.data(), true), 0);
   PutText(first, image, s_, "changed");
   first.ModifyRecord(image.data(), true, true);
-  EXPECT_EQ(RaisedCode([&] { second.GetCurrentRecord(stale.data(), true); }), kErrRecordChanged);
+  EXPECT_EQ(RaisedCode([&] { static_cast<void>(second.GetCurrentRecord(stale.data(), true)); }), kErrRecordChanged);
   EXPECT_EQ(RaisedCode([&] { second.DeleteRecord(stale.data(), true); }), kErrRecordChanged);
   // Not left locked: the first cursor can lock it again.
   image = Current(first);

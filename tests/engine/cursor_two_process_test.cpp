@@ -67,7 +67,7 @@ TEST_F(CursorTwoProcessTest, ARecordLockedInOneProcessIsRefusedInTheOther) {
 
   ASSERT_TRUE(Find(c, 2));
   Bytes two = Current(c);
-  EXPECT_EQ(RaisedCode([&] { c.GetCurrentRecord(two.data(), true); }), kErrRecordLocked);
+  EXPECT_EQ(RaisedCode([&] { static_cast<void>(c.GetCurrentRecord(two.data(), true)); }), kErrRecordLocked);
 
   c.UnlockRecord(first);
   EXPECT_EQ(peer_.Ask("lock 1"), "ok");
@@ -127,7 +127,7 @@ TEST_F(CursorTwoProcessTest, WithoutStrictDetectionALockFindsTheOthersChanges) {
   EXPECT_EQ(GetText(c, image, 2), "v");
   // A lock reads the table's state from the files: the record changed since it was
   // read, so it is refused and not left locked.
-  EXPECT_EQ(RaisedCode([&] { c.GetCurrentRecord(image.data(), true); }), kErrRecordChanged);
+  EXPECT_EQ(RaisedCode([&] { static_cast<void>(c.GetCurrentRecord(image.data(), true)); }), kErrRecordChanged);
   EXPECT_EQ(peer_.Ask("lock 20"), "ok");
   EXPECT_EQ(peer_.Ask("unlock 20"), "ok");
   // The cursor now stands where it was in the new order.

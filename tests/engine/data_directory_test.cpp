@@ -116,7 +116,7 @@ TEST_F(DataDirectoryTest, OpeningSharesOneTableUnlessExclusivityConflicts) {
 
 TEST_F(DataDirectoryTest, OpeningAMissingTableFailsAndListsNothing) {
   TDataTable* table = nullptr;
-  EXPECT_EQ(RaisedCode([&] { directory_->OpenTable("NOWHERE", false, false, false, false, table); }),
+  EXPECT_EQ(RaisedCode([&] { static_cast<void>(directory_->OpenTable("NOWHERE", false, false, false, false, table)); }),
             kErrInvalidPath);
   EXPECT_EQ(directory_->TableCount(), 0);
 }

@@ -81,7 +81,7 @@ TEST_F(DataTableTest, ADamagedIndexFileFailsWithItsOwnErrorAndClosesWhatWasOpene
   index[13] = 99;  // more secondary indexes than the header has slots
   WriteDiskFile(FileName("T.IDX"), index);
   TDataTable* table = nullptr;
-  std::int32_t code = RaisedCode([&] { directory_->OpenTable("T", false, false, false, false, table); });
+  std::int32_t code = RaisedCode([&] { static_cast<void>(directory_->OpenTable("T", false, false, false, false, table)); });
   EXPECT_NE(code, 0);
   EXPECT_NE(code, kErrInvalidPath);
   EXPECT_EQ(directory_->TableCount(), 0);

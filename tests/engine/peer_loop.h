@@ -1,15 +1,20 @@
 // The command loop shared by the engine's peer processes: starts the engine with short
 // waits, answers one line of stdin per command and closes down on "quit" or end of input.
+// "fault <plan>" arms the file services' failure injection (platform/file_faults.h) for
+// the commands that follow; a blocking plan answers "blocked <operation> <n>" from
+// inside the call where it stops, and the test kills the peer there.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "engine/data_session.h"
 #include "engine/engine_start.h"
 #include "engine/file_lock_retry.h"
+#include "platform/file_faults.h"
 #include "support/engine_errors.h"
 
 namespace vellum::testing {
@@ -19,7 +24,7 @@ inline void PeerNoSleep(std::uint32_t) {}
 // Closes the peer's directory, if it has one, and forgets it.
 inline void ClosePeerDirectory(TDataDirectory*& directory) {
   if (directory) {
-    CurrentEngineSession()->CloseDirectory(directory);
+    static_cast<void>(CurrentEngineSession()->CloseDirectory(directory));
     directory = nullptr;
   }
 }
@@ -39,7 +44,17 @@ int RunPeer(Run run, Close close) {
     if (line == "quit") break;
     std::string answer;
     try {
-      answer = run(line);
+      if (line.rfind("fault ", 0) == 0) {
+        platform::TFaultPlan plan;
+        if (platform::ParseFaultPlan(std::string_view(line).substr(6), plan)) {
+          platform::ArmFileFault(plan);
+          answer = "ok";
+        } else {
+          answer = "error 0";
+        }
+      } else {
+        answer = run(line);
+      }
     } catch (const EVellumEngineError& e) {
       answer = "error " + std::to_string(e.ErrorCode());
     } catch (const std::exception& e) {

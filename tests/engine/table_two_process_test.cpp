@@ -176,7 +176,7 @@ TEST_F(TableTwoProcessTest, AnExclusiveTableKeepsTheOtherProcessOut) {
   ASSERT_EQ(PeerOpens("T"), "ok");
   EXPECT_EQ(peer_.Ask("read 1"), "ok 1 one");
   TDataTable* mine = nullptr;
-  EXPECT_EQ(RaisedCode([&] { directory_->OpenTable("T", true, false, false, false, mine); }), kErrAccessDenied);
+  EXPECT_EQ(RaisedCode([&] { static_cast<void>(directory_->OpenTable("T", true, false, false, false, mine)); }), kErrAccessDenied);
 }
 
 TEST_F(TableTwoProcessTest, ARollbackInTheOtherProcessLeavesTheFilesAsTheyWere) {

@@ -291,7 +291,7 @@ TEST_F(StatementTest, TablesOfTheInMemoryDatabase) {
   statement_->Prepare("SELECT m FROM tmp", end);
   EXPECT_EQ(statement_->MainQuery->ResultFieldAt(0)->ResultName.Str(), "m");
   statement_.reset();
-  session_->CloseDirectory(memory);
+  EXPECT_EQ(session_->CloseDirectory(memory), 0);
 }
 
 struct TPasswordAsked {

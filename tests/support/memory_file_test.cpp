@@ -179,7 +179,7 @@ TEST_F(MemoryFileTest, ListOperationsOnNamesAndTheirFailures) {
   EXPECT_EQ(list.CloseFile(file, true, id), -kErrInvalidPath);  // no longer open
 
   TAbstractFile* other = nullptr;
-  list.CloseFile(other, true, list.CreateNewFile("C.DAT", true, false, other));
+  EXPECT_EQ(list.CloseFile(other, true, list.CreateNewFile("C.DAT", true, false, other)), 0);
   EXPECT_EQ(list.RenameFile("A.DAT", true, "c.dat"), -kErrTableExists);  // never two files of one name
   EXPECT_EQ(list.RenameFile("A.DAT", true, "B.DAT"), 0);
   EXPECT_FALSE(list.FileExists("A.DAT", true));

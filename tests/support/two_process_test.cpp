@@ -15,6 +15,7 @@ namespace {
 using testing::FileLayerTest;
 using testing::RaisedCode;
 using testing::TFilePeer;
+using testing::ReadDiskFile;
 using testing::WriteDiskFile;
 
 class TwoProcessTest : public FileLayerTest {
@@ -137,6 +138,31 @@ TEST_F(TwoProcessTest, WritesOfOneProcessAreReadByTheOther) {
   mine->Seek(8, kSeekFromStart);
   mine->Write("XY", 2);
   EXPECT_EQ(peer_.Ask("read 0 7 5"), "ok .XY");
+}
+
+TEST_F(TwoProcessTest, APeerArmedToBlockStopsInsideTheChosenWriteAndCanBeKilledThere) {
+  std::string name = dir_ / "KILLED.DAT";
+  ASSERT_EQ(peer_.Ask("create 0 " + name), "ok");
+  ASSERT_EQ(peer_.Ask("write 0 0 first"), "ok");
+  ASSERT_EQ(peer_.Ask("fault write 2 block"), "ok");
+  ASSERT_EQ(peer_.Ask("write 0 5 second"), "ok");
+  // The second counted write tells the test where it stands and never happens.
+  ASSERT_EQ(peer_.Ask("write 0 11 third"), "blocked write 2");
+  peer_.Kill();
+  std::string bytes = ReadDiskFile(name);
+  EXPECT_EQ(bytes, "firstsecond");
+}
+
+TEST_F(TwoProcessTest, APeerArmedToFailReportsTheEngineErrorOfTheOperatingSystemsFailure) {
+  std::string name = dir_ / "FULL.DAT";
+  ASSERT_EQ(peer_.Ask("create 0 " + name), "ok");
+  ASSERT_EQ(peer_.Ask("fault write 1 fail 28"), "ok");
+  EXPECT_EQ(peer_.Ask("write 0 0 lost"), Code(kErrWrite));
+  EXPECT_EQ(peer_.Ask("write 0 0 kept"), "ok");
+  EXPECT_EQ(peer_.Ask("fault lock 1 fail"), "ok");
+  EXPECT_EQ(peer_.Ask("lock 0 10 1"), "refused");
+  EXPECT_EQ(peer_.Ask("lock 0 10 1"), "ok");
+  EXPECT_EQ(peer_.Ask("fault seek 1 fail"), "error 0");
 }
 
 }  // namespace

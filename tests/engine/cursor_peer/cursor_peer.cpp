@@ -103,7 +103,7 @@ std::string Run(const std::string& line) {
   if (command == "read") return Describe(image);
   if (command == "lock") {
     const std::int32_t n = Cursor().GetCurrentRecordNo();
-    Cursor().GetCurrentRecord(image.data(), true);
+    static_cast<void>(Cursor().GetCurrentRecord(image.data(), true));
     locked[a] = n;
     return "ok";
   }
@@ -115,7 +115,7 @@ std::string Run(const std::string& line) {
     return "ok";
   }
   if (command == "modify") {
-    Cursor().GetCurrentRecord(image.data(), true);
+    static_cast<void>(Cursor().GetCurrentRecord(image.data(), true));
     std::vector<std::uint8_t> changed = Image(a, b);
     Cursor().ModifyRecord(changed.data(), true, true);
     return "ok";

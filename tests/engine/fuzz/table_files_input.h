@@ -57,8 +57,8 @@ inline void WriteMemoryFile(const char* name, const Bytes& bytes) {
 }
 
 inline void DeleteMemoryFiles() {
-  GlobalFileList->DeleteFile(kDataName, true);
-  GlobalFileList->DeleteFile(kBlobName, true);
+  static_cast<void>(GlobalFileList->DeleteFile(kDataName, true));
+  static_cast<void>(GlobalFileList->DeleteFile(kBlobName, true));
 }
 
 // A table of a string field and a BLOB field with records, a deleted slot, BLOBs of one

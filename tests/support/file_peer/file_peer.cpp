@@ -4,6 +4,8 @@
 //   write <slot> <position> <text>          read <slot> <position> <count>
 //   delete <name>                           rename <name> <new name>
 //   pid                                     quit
+//   fault <plan>   arms the file services' failure injection (platform/file_faults.h);
+//                  a blocking plan answers "blocked <operation> <n>" from inside the call
 // Answers: "ok" (with a value for open, read and pid), "refused" for a lock or unlock
 // that fails, "error <code>" for an engine error.
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/file_faults.h"
 #include "support/engine_errors.h"
 #include "support/file_handler.h"
 #include "support/support_library.h"
@@ -36,6 +39,12 @@ std::string Run(const std::string& line) {
   in >> command;
   int slot = 0;
   if (command == "pid") return "ok " + std::to_string(::getpid());
+  if (command == "fault") {
+    platform::TFaultPlan plan;
+    if (!platform::ParseFaultPlan(line.substr(command.size()), plan)) return "error 0";
+    platform::ArmFileFault(plan);
+    return "ok";
+  }
   if (command == "open" || command == "create") {
     std::string name, mode;
     in >> slot >> name >> mode;
