@@ -187,8 +187,7 @@ void TVellumDatabase::ConnectDirectory() {
   // A borrower of a shared directory counts a use of its own on it, so that the
   // lender's disconnection never frees it underneath.
   TDataDirectory* shared = handleShared_ ? session_->FindSharedDirectory(databaseName_) : nullptr;
-  session_->LockSession();
-  try {
+  UnderSessionLock(*session_, [&] {
     TDataSession* engineSession = session_->GetEngineSession();
     if (shared) {
       directory_ = shared->IsInMemory() ? engineSession->OpenDirectory(kMemoryDatabaseName, "")
@@ -197,11 +196,7 @@ void TVellumDatabase::ConnectDirectory() {
     } else {
       directory_ = engineSession->OpenDirectory(name, path);
     }
-  } catch (...) {
-    session_->UnlockSession();
-    throw;
-  }
-  session_->UnlockSession();
+  });
 }
 
 void TVellumDatabase::DisconnectDirectory() {
@@ -214,16 +209,8 @@ void TVellumDatabase::DisconnectDirectory() {
   useCount_ = 0;
   borrowed_ = false;
   if (!session_ || !session_->Active()) return;
-  session_->LockSession();
-  std::int32_t result = 0;
-  try {
-    result = session_->GetEngineSession()->CloseDirectory(directory);
-  } catch (...) {
-    session_->UnlockSession();
-    throw;
-  }
-  session_->UnlockSession();
-  static_cast<void>(result);
+  // A directory the session no longer counts has nothing left to release.
+  UnderSessionLock(*session_, [&] { static_cast<void>(session_->GetEngineSession()->CloseDirectory(directory)); });
 }
 
 void TVellumDatabase::CloseDataSets() {
@@ -274,26 +261,25 @@ TDataDirectory* TVellumSession::FindSharedDirectory(std::string_view name) const
 }
 
 TVellumDatabase* TVellumSession::AcquireDatabase(std::string_view name, TComponent* owner) {
-  LockSession();
   TVellumDatabase* database = nullptr;
-  bool created = false;
-  try {
-    database = FindDatabaseForOwner(name, owner);
-    if (!database) {
-      database = Create<TVellumDatabase>(this);
-      created = true;
-      database->temporary_ = true;
-      database->SetDatabaseName(std::string(name));
-      database->SetKeepConnection(keepConnections_);
+  UnderSessionLock(*this, [&] {
+    bool created = false;
+    try {
+      database = FindDatabaseForOwner(name, owner);
+      if (!database) {
+        database = Create<TVellumDatabase>(this);
+        created = true;
+        database->temporary_ = true;
+        database->SetDatabaseName(std::string(name));
+        database->SetKeepConnection(keepConnections_);
+      }
+      database->ConnectDirectory();
+    } catch (...) {
+      if (created) database->Free();
+      throw;
     }
-    database->ConnectDirectory();
-  } catch (...) {
-    if (created) database->Free();
-    UnlockSession();
-    throw;
-  }
-  ++database->useCount_;
-  UnlockSession();
+    ++database->useCount_;
+  });
   return database;
 }
 

@@ -1,7 +1,6 @@
 #include "components/vellum_db_data_set.h"
 
 #include "classlib/core/property_table.h"
-#include "classlib/core/string_utils.h"
 #include "classlib/data/database_error.h"
 #include "components/session_messages.h"
 #include "components/vellum_database.h"
@@ -45,7 +44,7 @@ void TVellumDBDataSet::StoreDatabaseName(const std::string& name) {
 }
 
 void TVellumDBDataSet::SetDatabaseName(const std::string& name) {
-  if (AnsiSameText(name, databaseName_) && name.size() == databaseName_.size() && name == databaseName_) return;
+  if (name == databaseName_) return;
   CheckInactive();
   if (database_) DatabaseError(session_messages::kDatabaseOpen, this);
   StoreDatabaseName(name);

@@ -357,22 +357,6 @@ TDataSession* TVellumSession::GetEngineSession() {
   return engineSession_;
 }
 
-namespace {
-
-// Runs work under the session's lock.
-template <class F>
-void UnderSessionLock(TVellumSession& session, F&& work) {
-  session.LockSession();
-  try {
-    work();
-  } catch (...) {
-    session.UnlockSession();
-    throw;
-  }
-  session.UnlockSession();
-}
-
-}  // namespace
 
 void TVellumSession::AddPassword(const std::string& password) {
   UnderSessionLock(*this, [&] { engineSession_->AddPassword(std::string_view(password).substr(0, 255)); });

@@ -168,6 +168,19 @@ class TVellumSession : public classlib::TComponent {
   friend class TVellumSessionList;
 };
 
+// Runs work under the session's lock (LockSession, UnlockSession also on failure).
+template <class F>
+void UnderSessionLock(TVellumSession& session, F&& work) {
+  session.LockSession();
+  try {
+    work();
+  } catch (...) {
+    session.UnlockSession();
+    throw;
+  }
+  session.UnlockSession();
+}
+
 // Runs the password dialog for a session (the dialog's library installs it): true when
 // the user supplied passwords and the engine should try again.
 using TPasswordDialogRunner = std::function<bool(TVellumSession& session)>;

@@ -90,32 +90,26 @@ TFilter* TDataCursor::FindFilter(const TFilter* filter) const {
   return nullptr;
 }
 
-void TDataCursor::ActivateFilter(TFilter* filter) {
-  ReadingTable(*this, [&] {
-    TFilter* found = filter ? FindFilter(filter) : nullptr;
-    if (found) found->SetActive(true);
-    if (!filter)
-      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(true);
-    RecomputeUseView();
-    if (filter && !found) Fail(kErrFilterHandle);
-    if (filter)
-      BuildFilterBitmap(found);
-    else
-      BuildFilterBitmaps();
-    CombineView();
-    Resync();
-  });
-}
+void TDataCursor::ActivateFilter(TFilter* filter) { SetFiltersActive(filter, true); }
 
-void TDataCursor::DeactivateFilter(TFilter* filter) {
+void TDataCursor::DeactivateFilter(TFilter* filter) { SetFiltersActive(filter, false); }
+
+void TDataCursor::SetFiltersActive(TFilter* filter, bool active) {
   ReadingTable(*this, [&] {
     TFilter* found = filter ? FindFilter(filter) : nullptr;
-    if (found) found->SetActive(false);
+    if (found) found->SetActive(active);
     if (!filter)
-      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(false);
+      for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->SetActive(active);
     RecomputeUseView();
     if (filter && !found) Fail(kErrFilterHandle);
-    if (found) RebuildNarrowedAfter(filters_.IndexOf(found));
+    if (active) {
+      if (filter)
+        BuildFilterBitmap(found);
+      else
+        BuildFilterBitmaps();
+    } else if (found) {
+      RebuildNarrowedAfter(filters_.IndexOf(found));
+    }
     CombineView();
     Resync();
   });

@@ -270,7 +270,8 @@ TEngineErrorCode TDataCursor::GetCurrentRecord(std::uint8_t* image, bool lock) {
 
 // Moves the cursor one record on (or back), from before the start onto the first record
 // (from after the end onto the last), and gives the record it then stands on.
-TEngineErrorCode TDataCursor::StepAndRead(bool forward, std::uint8_t* image) {
+// Inline: it is the body of the two step operations, which run once per record read.
+inline TEngineErrorCode TDataCursor::StepAndRead(bool forward, std::uint8_t* image) {
   const auto atEnd = [&] { return forward ? eof_ : bof_; };
   RunStartingOver([&] {
     if (forward ? bof_ : eof_) {

@@ -596,6 +596,8 @@ class TDataCursor : public TIndexCursor {
   void CopyFiltersTo(TDataCursor& clone) const;
   void DropAllFilters();
   TFilter* FindFilter(const TFilter* filter) const;
+  // Activate and Deactivate: nullptr for every filter; an unknown one raises 10050.
+  void SetFiltersActive(TFilter* filter, bool active);
   // The active filters after others behind the position, built anew.
   void RebuildNarrowedAfter(std::int32_t position);
   void EvaluateFilter(TFilter& filter);

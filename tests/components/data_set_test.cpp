@@ -171,6 +171,35 @@ TEST_F(DataSetTest, FieldValuesOfEveryMappedTypeComeBackAfterReopening) {
   EXPECT_EQ(stored, 12302);
 }
 
+TEST_F(DataSetTest, ARecordNear64KWithALongKeyGetsBuffersLargeEnoughForItsBookmark) {
+  // 259 strings of 250 bytes make a record of 65277 bytes; the key over the first two
+  // adds a bookmark of about 500 bytes, past what 16 bits can count.
+  TTableBuilder wide;
+  for (int i = 1; i <= 259; ++i) wide.Field("F" + std::to_string(i), kFieldTypeString, 250);
+  wide.Primary({1, 2});
+  CreateTable("WIDE", wide);
+  TTestDataSet* dataSet = NewDataSet("WIDE");
+  dataSet->Open();
+  ASSERT_GT(dataSet->RecordSize(), 65000);
+  const std::string last(250, 'z');
+  for (const char* first : {"b", "a"}) {
+    dataSet->Append();
+    dataSet->FieldByName("F1")->SetAsString(first);
+    dataSet->FieldByName("F2")->SetAsString(std::string(250, 'k'));
+    dataSet->FieldByName("F259")->SetAsString(last);
+    dataSet->Post();
+  }
+  dataSet->First();
+  EXPECT_EQ(dataSet->FieldByName("F1")->AsString(), "a");
+  TBookmark mark = dataSet->GetBookmark();
+  EXPECT_GT(mark.size(), 500u);
+  dataSet->Next();
+  EXPECT_EQ(dataSet->FieldByName("F1")->AsString(), "b");
+  dataSet->GotoBookmark(mark);
+  EXPECT_EQ(dataSet->FieldByName("F1")->AsString(), "a");
+  EXPECT_EQ(dataSet->FieldByName("F259")->AsString(), last);
+}
+
 class DataSetModeTest : public DataSetTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DataSetModeTest, NavigationEditingAndDeletionFollowTheRows) {

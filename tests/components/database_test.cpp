@@ -42,6 +42,14 @@ TEST_F(DatabaseTest, AcquiringAPathGivesATemporaryDatabaseOfThatDirectory) {
   EXPECT_EQ(database->UseCount(), 2);
 }
 
+TEST_F(DatabaseTest, TheNameMemoryInAnyCaseIsTheInMemoryDatabase) {
+  auto* database = Create<TVellumDatabase>(module_.get());
+  database->SetDatabaseName("Memory");
+  database->SetConnected(true);
+  ASSERT_TRUE(database->Connected());
+  EXPECT_TRUE(database->EngineDirectory()->IsInMemory());
+}
+
 TEST_F(DatabaseTest, ABorrowerKeepsTheSharedDirectoryWhenTheLenderDisconnects) {
   TVellumDatabase* lender = NewDatabase("Data", true);
   lender->SetConnected(true);
@@ -67,6 +75,26 @@ TEST_F(DatabaseTest, AnUnusedTemporaryDatabaseGivesWayToAPlacedOneOfItsName) {
   TVellumDatabase* placed = NewDatabase("Data", false);
   EXPECT_EQ(DefaultSession().FindDatabase("DATA"), placed);
   for (int i = 0; i < DefaultSession().DatabaseCount(); ++i) EXPECT_FALSE(DefaultSession().Databases(i)->Temporary());
+}
+
+TEST_F(DatabaseTest, ADatabaseNamingASessionMadeLaterMovesThereWhenADataSetNeedsIt) {
+  TTableBuilder b;
+  b.Primary({b.Field("I", kFieldTypeInteger)});
+  CreateTable("T", b);
+  TVellumDatabase* database = NewDatabase("Data", false);
+  database->SetSessionName("Work");
+  ASSERT_EQ(database->Session(), &DefaultSession());
+  auto* session = Create<TVellumSession>(module_.get());
+  session->SetSessionName("Work");
+  auto* dataSet = Create<TTestDataSet>(module_.get());
+  dataSet->SetSessionName("Work");
+  dataSet->SetDatabaseName("Data");
+  dataSet->TableName = "T";
+  dataSet->Open();
+  EXPECT_EQ(dataSet->Database(), database);
+  EXPECT_EQ(database->Session(), session);
+  EXPECT_TRUE(session->Active());
+  EXPECT_FALSE(database->Temporary());
 }
 
 TEST_F(DatabaseTest, DestroyingASessionLeavesItsDatabasesWithoutOne) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "classlib/core/form_reader.h"
+#include "classlib/core/form_writer.h"
 #include "components/vellum_database.h"
 #include "components/vellum_session.h"
 #include "components_test_support.h"
@@ -72,6 +73,41 @@ TEST_F(SessionTest, AFormActivatesItsSessionAndConnectsItsDatabaseAfterReadingEv
   EXPECT_EQ(database->Session(), session);
   EXPECT_EQ(database->EngineDirectory()->Path(), Folder());
   EXPECT_EQ(engine->DirectoryCount(), 1);
+}
+
+TEST_F(SessionTest, AFormStoresOnlyWhatDiffersFromTheStoredDefaults) {
+  auto* session = Create<TVellumSession>(module_.get());
+  session->SetName("Session1");
+  session->SetSessionName("Work");
+  auto* database = Create<TVellumDatabase>(module_.get());
+  database->SetName("Database1");
+  database->SetDatabaseName("Data");
+  module_->SetName("Module1");
+  const std::string expected =
+      "object Module1: TTestModule\n"
+      "  object Session1: TVellumSession\n"
+      "    EngineVersion = '2.10'\n"
+      "    LockRetryCount = 15\n"
+      "    LockWaitTime = 100\n"
+      "    PrivateDir = ''\n"
+      "    SessionName = 'Work'\n"
+      "    LanguageID = 1033\n"
+      "    SortID = 0\n"
+      "  end\n"
+      "  object Database1: TVellumDatabase\n"
+      "    EngineVersion = '2.10'\n"
+      "    DatabaseName = 'Data'\n"
+      "    Directory = ''\n"
+      "    SessionName = 'Default'\n"
+      "  end\n"
+      "end\n";
+  EXPECT_EQ(WriteForm(*module_), expected);
+  // An auto-named session does not store its name.
+  database->Free();
+  session->SetAutoSessionName(true);
+  const std::string written = WriteForm(*module_);
+  EXPECT_NE(written.find("AutoSessionName = True"), std::string::npos);
+  EXPECT_EQ(written.find(" SessionName ="), std::string::npos);
 }
 
 TEST_F(SessionTest, ANewSessionStartsWithTheStoredDefaults) {

@@ -8,28 +8,22 @@
 #include <fstream>
 #include <functional>
 
+#include "file_folder_test.h"
 #include "platform/file.h"
 #include "platform/os_error.h"
 
 namespace platform {
 namespace {
 
-class FileFaultsTest : public ::testing::Test {
+class FileFaultsTest : public testing::FileFolderTest {
  protected:
-  FileFaultsTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-faults-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    fd_ = FileCreate(Name("a.dat"), false);
-  }
+  FileFaultsTest() { fd_ = FileCreate(Name("a.dat"), false); }
   ~FileFaultsTest() override {
     DisarmFileFault();
     FileClose(fd_);
-    std::filesystem::remove_all(dir_);
   }
-  std::string Name(const std::string& name) { return (dir_ / name).string(); }
   bool Write(std::int64_t at) { return FileWriteAt(fd_, "x", 1, at) == 1; }
 
-  std::filesystem::path dir_;
   TFileDescriptor fd_ = kNoFile;
 };
 
@@ -40,8 +34,8 @@ TEST_F(FileFaultsTest, EachOperationFailsWithItsUsualErrorAndTheNextCallSucceeds
     std::function<bool()> Call;
     std::uint32_t Error;
   };
-  std::ofstream(Name("b.dat")) << "b";
-  std::ofstream(Name("c.dat")) << "c";
+  Touch("b.dat", "b");
+  Touch("c.dat", "c");
   const Case cases[] = {
       {TFileOperation::Create, [&] { TFileDescriptor fd = FileCreate(Name("new.dat"), false);
                                      FileClose(fd);

@@ -8,24 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "file_folder_test.h"
 #include "platform/os_error.h"
 
 namespace platform {
 namespace {
 
-class FileTest : public ::testing::Test {
- protected:
-  FileTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-file-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  ~FileTest() override { std::filesystem::remove_all(dir_); }
-  std::string Name(const std::string& name) { return (dir_ / name).string(); }
-  void Touch(const std::string& name, const std::string& bytes = "x") {
-    std::ofstream(Name(name), std::ios::binary) << bytes;
-  }
-  std::filesystem::path dir_;
-};
+using FileTest = testing::FileFolderTest;
 
 TEST(OSErrorTest, ErrnoValuesMapToTheOriginalNumbers) {
   const std::pair<int, std::uint32_t> cases[] = {
