@@ -4,6 +4,7 @@
 #include "app/help_window.h"
 #include "app/info_window.h"
 #include "app/klapka.h"
+#include "app/my_hint_window.h"
 #include "app/program_folder.h"
 #include "classlib/core/ini_file.h"
 #include "classlib/core/property_table.h"
@@ -35,6 +36,7 @@ const TClassInfo& TForm1::StaticClass() {
 
 void TForm1::FormCreate(TObject*) {
   Screen->SetCursors(crUpArrow, LoadCursor("HANDPNT"));
+  Application->SetHintWindowClass(&TMyHintWindow::StaticClass());
   TerminateRequest = false;
 }
 

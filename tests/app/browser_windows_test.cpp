@@ -12,6 +12,7 @@
 #include "app/info_window.h"
 #include "app/klapka.h"
 #include "app/main_window.h"
+#include "app/my_hint_window.h"
 #include "app/program_folder.h"
 #include "app/program_start.h"
 #include "app/search_window.h"
@@ -215,6 +216,22 @@ TEST_F(BrowserWindowsTest, EachWindowDrawsAtItsSize) {
     if (const char* keep = std::getenv("KORDAL_KEEP_GRABS")) GrabWindowToFile(c.window, std::string(keep) + "/" + c.file);
     c.window->Hide();
   }
+}
+
+TEST_F(BrowserWindowsTest, HintsShowInTheBrowsersHintWindowOnLightGrey) {
+  EXPECT_EQ(Application->HintWindowClass(), &TMyHintWindow::StaticClass());
+  CommandLineSection = "1";
+  Form1->Show();
+  SimulateHintRequest(Form1->Klapka11, 5, 5);
+  auto* hint = dynamic_cast<TMyHintWindow*>(Application->HintWindow());
+  ASSERT_NE(hint, nullptr);
+  std::string file = folder_ / "hint.png";
+  ASSERT_TRUE(GrabWindowToFile(hint, file));
+  TBitmap grabbed;
+  grabbed.LoadFromFile(file);
+  EXPECT_EQ(grabbed.Pixel(1, 1) & 0xFFFFFF, TMyHintWindow::kBackground);
+  Application->CancelHint();
+  Form1->Hide();
 }
 
 // Last: the application it ends ends every modal window after it.
