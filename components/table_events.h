@@ -1,7 +1,7 @@
 #pragma once
-// The event types of the maintenance events of tables and queries. They store handlers for them
-// in its form, but nothing in this system runs a repair, upgrade or restructure that
-// would fire them.
+// The event types of the maintenance events of tables and queries. Tables and queries
+// store handlers for them in their forms, but nothing in this system runs a repair,
+// upgrade or restructure that would fire them.
 #include <cstdint>
 #include <string>
 
