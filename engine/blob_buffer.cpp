@@ -162,55 +162,83 @@ void TBlobBuffer::Load(TBlobFile& file, TCursorLink* cursor) {
 void TBlobBuffer::Store(TBlobFile& file) {
   if (length_ <= 0) return;
   const std::int32_t per = file.BlockDataSize();
+  const std::int32_t savedBefore = SavedFirstBlock;
+  // What a store that fails gives back: the blocks it took, as a chain from the first
+  // one, and the old chain's last block, which led to them.
+  std::int32_t firstTaken = 0;
+  std::int32_t taken = 0;
+  std::int32_t lastReused = 0;
   THeldBlock current(file);
-  std::int32_t oldLength = 0;
-  if (SavedFirstBlock != 0) {
-    if (!file.GetBlock(nullptr, SavedFirstBlock, true, BlockCountOf(file, length_), current.Ref()))
-      Fail(file, kErrBlobCorrupt);
-    oldLength = current->TotalLength();
-  } else {
-    if (!file.TakeFreeBlock(nullptr, current.Ref())) Fail(file, kErrBlobCorrupt);
-    SavedFirstBlock = current->Offset();
-  }
-  current->SetBlobId(BlobId);
-  current->SetPrior(0);
-  current->SetTotalLength(length_);
-
-  std::int32_t written = 0;
-  for (;;) {
-    const std::int32_t c = std::min(per, length_ - written);
-    if (current->WriteData(0, c, data_ + written) < c) break;
-    written += c;
-    if (written >= length_) break;
-    TBlock* next = nullptr;
-    if (current->Next() != 0) {
-      // The old chain goes on: its next block is written over.
-      if (!ValidNext(file, current->Next())) Fail(file, kErrBlobCorrupt);
-      if (!file.GetBlock(nullptr, current->Next(), true, BlockCountOf(file, std::int64_t{oldLength} - written),
-                         next))
+  const auto take = [&](TBlock*& block) {
+    if (!file.TakeFreeBlock(nullptr, block)) Fail(file, kErrBlobCorrupt);
+    if (taken++ == 0) firstTaken = block->Offset();
+  };
+  try {
+    std::int32_t oldLength = 0;
+    if (SavedFirstBlock != 0) {
+      if (!file.GetBlock(nullptr, SavedFirstBlock, true, BlockCountOf(file, length_), current.Ref()))
         Fail(file, kErrBlobCorrupt);
-    } else if (!file.TakeFreeBlock(nullptr, next)) {
-      Fail(file, kErrBlobCorrupt);
+      oldLength = current->TotalLength();
+      lastReused = SavedFirstBlock;
+    } else {
+      take(current.Ref());
+      SavedFirstBlock = current->Offset();
     }
-    current->SetNext(next->Offset());
-    next->SetPrior(current->Offset());
-    next->SetBlobId(BlobId);
-    next->SetTotalLength(0);
-    current.Reset(next);
-  }
-  if (written != length_) Fail(file, kErrEndOfBlob);
+    current->SetBlobId(BlobId);
+    current->SetPrior(0);
+    current->SetTotalLength(length_);
 
-  if (current->Next() != 0) {
-    // The old chain was longer: its surplus goes to the free chain.
-    const std::int32_t surplus = current->Next();
-    if (!ValidNext(file, surplus)) Fail(file, kErrBlobCorrupt);
-    TBlock* rest = nullptr;
-    const std::int32_t count =
-        std::max(BlockCountOf(file, oldLength) - BlockCountOf(file, length_), static_cast<std::int32_t>(1));
-    if (!file.GetBlock(nullptr, surplus, true, count, rest)) Fail(file, kErrBlobCorrupt);
-    current->SetNext(0);
-    // FreeChainFrom releases the block it is given, also when it fails.
-    file.FreeChainFrom(nullptr, BlobId, count, rest);
+    std::int32_t written = 0;
+    for (;;) {
+      const std::int32_t c = std::min(per, length_ - written);
+      if (current->WriteData(0, c, data_ + written) < c) break;
+      written += c;
+      if (written >= length_) break;
+      TBlock* next = nullptr;
+      if (current->Next() != 0) {
+        // The old chain goes on: its next block is written over.
+        if (!ValidNext(file, current->Next())) Fail(file, kErrBlobCorrupt);
+        if (!file.GetBlock(nullptr, current->Next(), true, BlockCountOf(file, std::int64_t{oldLength} - written),
+                           next))
+          Fail(file, kErrBlobCorrupt);
+        if (taken == 0) lastReused = next->Offset();
+      } else {
+        take(next);
+      }
+      current->SetNext(next->Offset());
+      next->SetPrior(current->Offset());
+      next->SetBlobId(BlobId);
+      next->SetTotalLength(0);
+      current.Reset(next);
+    }
+    if (written != length_) Fail(file, kErrEndOfBlob);
+
+    if (current->Next() != 0) {
+      // The old chain was longer: its surplus goes to the free chain.
+      const std::int32_t surplus = current->Next();
+      if (!ValidNext(file, surplus)) Fail(file, kErrBlobCorrupt);
+      TBlock* rest = nullptr;
+      const std::int32_t count =
+          std::max(BlockCountOf(file, oldLength) - BlockCountOf(file, length_), static_cast<std::int32_t>(1));
+      if (!file.GetBlock(nullptr, surplus, true, count, rest)) Fail(file, kErrBlobCorrupt);
+      current->SetNext(0);
+      // FreeChainFrom releases the block it is given, also when it fails.
+      file.FreeChainFrom(nullptr, BlobId, count, rest);
+    }
+  } catch (...) {
+    // The blocks taken from the free chain or at the end of the file go back to the
+    // free chain (a value that did not fit would otherwise leave them on no chain);
+    // the blocks of the old chain that were written over stay where they are.
+    current.Release();
+    if (taken > 0) {
+      try {
+        file.ReturnTakenBlocks(lastReused, firstTaken, taken);
+      } catch (...) {
+        // The store's own failure is the one reported; the blocks stay taken.
+      }
+    }
+    SavedFirstBlock = savedBefore;
+    throw;
   }
   current.Release();
   Modified = false;

@@ -143,10 +143,15 @@ void TBlobFile::ReadHeader() {
   ReadStoredHeader(stored);
   header_.Decode(stored);
   header_.HeaderChanged = 0;
+  takenSinceHeader_ = false;
 }
 
 void TBlobFile::WriteHeader(bool force) {
-  if (!force && header_.HeaderChanged == 0) return;
+  if (!force && header_.HeaderChanged == 0) {
+    // Unchanged: the file holds what the image says, taken blocks included.
+    takenSinceHeader_ = false;
+    return;
+  }
   header_.ChangeCounter = RaisedCounter(header_.ChangeCounter);
   header_.Encode(writeBuffer_);
   if (Encrypted()) ScrambleBuffer(writeBuffer_, TBlobFileHeader::kStoredSize, EngineSettings().DataSeeds);
@@ -157,6 +162,7 @@ void TBlobFile::WriteHeader(bool force) {
   }
   FlushIfForced();
   header_.HeaderChanged = 0;
+  takenSinceHeader_ = false;
 }
 
 bool TBlobFile::HeaderChanged() {
@@ -164,6 +170,7 @@ bool TBlobFile::HeaderChanged() {
   ReadStoredHeader(stored);
   if (file_integers::GetI32(stored + blob_header_layout::kChangeCounter) == header_.ChangeCounter) return false;
   header_.Decode(stored);
+  takenSinceHeader_ = false;
   return true;
 }
 
@@ -238,6 +245,7 @@ bool TBlobFile::GetBlock(TCursorLink* cursor, std::int32_t offset, bool readAhea
     slot->AddUse();
     header_.EndOfFile = end + static_cast<std::int32_t>(blockSize_);
     header_.HeaderChanged = 1;
+    takenSinceHeader_ = true;
     block = slot;
     return true;
   }
@@ -309,6 +317,7 @@ bool TBlobFile::TakeFreeBlock(TCursorLink* cursor, TBlock*& block) {
   if (!GetBlock(cursor, FreeBlockHead(), false, 1, block)) return false;
   SetFreeBlockHead(block->Next());
   block->Clear();
+  takenSinceHeader_ = true;
   return true;
 }
 
@@ -321,7 +330,9 @@ bool TBlobFile::FreeBlobChain(TCursorLink* cursor, std::int32_t blobId, std::int
   if (firstBlock == 0) return true;
   TBlock* block;
   if (!GetBlock(cursor, firstBlock, false, 1, block)) return false;
-  if (block->BlobId() != blobId) block->SetBlobId(blobId);
+  // A freed block's id means nothing; a change written through leaves the blocks as they
+  // are until its record is written, so that a record still naming them reads intact.
+  if (!writeThrough_ && block->BlobId() != blobId) block->SetBlobId(blobId);
   std::int64_t count = std::clamp<std::int64_t>(BlockCount(block->TotalLength()), 1, INT32_MAX);
   if (!FreeChainFrom(cursor, blobId, static_cast<std::int32_t>(count), block)) return false;
   firstBlock = 0;
@@ -360,15 +371,87 @@ bool TBlobFile::FreeChainFrom(TCursorLink* cursor, std::int32_t blobId, std::int
       ReleaseBlock(current);
       Corrupt(kErrBlobCorrupt);
     }
-    if (next->BlobId() != blobId) next->SetBlobId(blobId);
-    FreeBlock(current);
+    if (!writeThrough_ && next->BlobId() != blobId) next->SetBlobId(blobId);
+    try {
+      GiveBack(current);
+    } catch (...) {
+      ReleaseBlock(next);
+      ReleaseBlock(current);
+      throw;
+    }
     ReleaseBlock(current);
     expected = std::max(expected - 1, 1);
     current = next;
   }
-  FreeBlock(current);
+  try {
+    GiveBack(current);
+  } catch (...) {
+    ReleaseBlock(current);
+    throw;
+  }
   ReleaseBlock(current);
   return true;
+}
+
+void TBlobFile::GiveBack(TBlock* block) {
+  if (!writeThrough_) {
+    FreeBlock(block);
+    return;
+  }
+  if (!heldSet_.insert(block->offset_).second) Corrupt(kErrBlobCorrupt);
+  held_.push_back(block->offset_);
+}
+
+void TBlobFile::BeginWriteThrough() {
+  writeThrough_ = true;
+  held_.clear();
+  heldSet_.clear();
+}
+
+void TBlobFile::EndWriteThrough() {
+  writeThrough_ = false;
+  held_.clear();
+  heldSet_.clear();
+}
+
+void TBlobFile::FreeHeldBlocks() {
+  const std::int32_t count = static_cast<std::int32_t>(held_.size());
+  for (std::int32_t i = 0; i < count; ++i) {
+    TBlock* block = nullptr;
+    // A chain's blocks mostly lie one after another: the rest are read with this one.
+    GetBlock(nullptr, held_[static_cast<std::size_t>(i)], true, count - i, block);
+    FreeBlock(block);
+    ReleaseBlock(block);
+  }
+  held_.clear();
+  heldSet_.clear();
+}
+
+void TBlobFile::ReturnTakenBlocks(std::int32_t leading, std::int32_t first, std::int32_t count) {
+  // What was written so far goes behind a header that keeps the taken blocks off the
+  // free chain, so that the free chain on disk never leads into them half-written.
+  if (writeThrough_) FlushBlocks();
+  takenSinceHeader_ = false;
+  if (leading != 0) {
+    TBlock* block = nullptr;
+    GetBlock(nullptr, leading, false, 1, block);
+    if (block->Next() == first) block->SetNext(0);
+    ReleaseBlock(block);
+  }
+  std::int32_t offset = first;
+  for (std::int32_t i = 0; i < count && offset != 0; ++i) {
+    if (!ValidBlockOffset(offset)) Corrupt(kErrBlobCorrupt);
+    TBlock* block = nullptr;
+    GetBlock(nullptr, offset, true, count - i, block);
+    offset = block->Next();
+    FreeBlock(block);
+    ReleaseBlock(block);
+  }
+  if (writeThrough_) {
+    // The blocks with their new links first, then the header that names them.
+    FlushBlocks();
+    WriteHeader(false);
+  }
 }
 
 bool TBlobFile::FlushBlocks() {
@@ -380,6 +463,7 @@ bool TBlobFile::FlushBlocks() {
     if (runLength_ > 0 && block->offset_ + b > runPosition_ && block->offset_ < runPosition_ + runLength_) continue;
     workList_.Add(block);
   }
+  if (writeThrough_ && takenSinceHeader_) WriteHeader(false);
   if (workList_.Count == 0) return false;
   cached_file::WriteRuns<TBlock>(*this, workList_, b);
   workList_.SetCount(0);
@@ -390,7 +474,11 @@ std::int64_t TBlobFile::RunPosition(const TBlock* block) const { return block->o
 
 void TBlobFile::StoreForRun(TBlock* block, std::uint8_t* bytes) { block->Store(bytes); }
 
-void TBlobFile::DropBlocks() { cached_file::DropAll(cache_, pool_); }
+void TBlobFile::DropBlocks() {
+  cached_file::DropAll(cache_, pool_);
+  held_.clear();
+  heldSet_.clear();
+}
 
 void TBlobFile::TrimBlockCache() {
   const std::int32_t limit = std::min<std::int32_t>(kCacheBytes / blockSize_, kMaxCacheBlocks);

@@ -6,6 +6,7 @@
 // links, and owns the reader and writer lock bytes of the file.
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/blob_layout.h"
 #include "engine/block.h"
@@ -74,9 +75,27 @@ class TBlobFile : public TFileHandler {
   // Gives a block that the caller holds, and the rest of its chain, to the free chain;
   // the caller's hold is released.
   bool FreeChainFrom(TCursorLink* cursor, std::int32_t blobId, std::int32_t count, TBlock* block);
+  // Writes changed blocks back. In a change written through, the header goes first when
+  // blocks were taken since it was last written, so that the file never offers a block
+  // on the free chain that already holds other data.
   bool FlushBlocks();
+  // Every cached block goes back to the pool; blocks held for the free chain are
+  // forgotten (their change did not reach the file).
   void DropBlocks();
   void TrimBlockCache();
+
+  // A change written through as it is made (a shared table outside a transaction,
+  // under its modify lock): the blocks its chains give back are held, and join the free
+  // chain only with FreeHeldBlocks, after the record that no longer names them has been
+  // written. Ending it forgets what is still held: those blocks stay where they are.
+  void BeginWriteThrough();
+  void EndWriteThrough();
+  // Links the held blocks into the free chain, in the order they were given back.
+  void FreeHeldBlocks();
+  // Gives back the blocks a failed store took: count blocks along the chain from first.
+  // The block of the old chain that led to them (leading, 0 when none) ends its chain
+  // again. In a change written through this reaches the file at once.
+  void ReturnTakenBlocks(std::int32_t leading, std::int32_t first, std::int32_t count);
 
   bool WriteLock();
   bool WriteUnlock();
@@ -125,6 +144,16 @@ class TBlobFile : public TFileHandler {
   std::int32_t readAheadCount_ = 0;
   // Offsets met while a chain is freed, to recognise a chain that loops.
   std::unordered_set<std::int32_t> chainVisited_;
+  bool writeThrough_ = false;
+  // Blocks were taken off the free chain or at the end of the file since the header was
+  // last written or read.
+  bool takenSinceHeader_ = false;
+  // Blocks given back in a change written through, in the order given, and the same as
+  // a set: a block given back twice would tie the free chain into a loop.
+  std::vector<std::int32_t> held_;
+  std::unordered_set<std::int32_t> heldSet_;
+  // Gives one block of a chain being freed to the free chain, or holds it.
+  void GiveBack(TBlock* block);
 };
 
 }  // namespace vellum

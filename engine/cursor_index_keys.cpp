@@ -99,7 +99,17 @@ void TDataCursor::DecActiveCount() { table_->DecActiveCount(); }
 
 // ---- The current index -----------------------------------------------------------------
 
+void TDataCursor::CheckIndexKeySize(std::uint8_t index) const {
+  if (index == kPhysicalOrder || index == kSysDeletedIndex) return;
+  // Every key buffer of the engine holds 528 bytes. The header was checked when it was
+  // read, but this is where a key size reaches the buffers.
+  TEngineIndexDesc desc;
+  table_->GetIndexDesc(index, desc);
+  if (desc.KeySize > kMaxKeySize) SignalEngineError(kErrHeaderCorrupt, tableName_, "", desc.GetName(), "");
+}
+
 void TDataCursor::LoadIndexInfo() {
+  CheckIndexKeySize(indexNumber_);
   TEngineIndexDesc desc;
   GetIndexDesc(indexNumber_, desc);
   indexName_ = indexNumber_ == kPhysicalOrder ? std::string() : desc.GetName();
@@ -113,6 +123,7 @@ void TDataCursor::LoadIndexInfo() {
 }
 
 void TDataCursor::SetIndex(std::uint8_t index) {
+  CheckIndexKeySize(index);
   indexNumber_ = index;
   if (IsPhysicalOrder()) {
     useView_ = true;
@@ -122,6 +133,7 @@ void TDataCursor::SetIndex(std::uint8_t index) {
 }
 
 void TDataCursor::TakeIndex(std::uint8_t index, std::string_view name) {
+  CheckIndexKeySize(index);
   indexNumber_ = index;
   indexName_ = name;
   LoadIndexInfo();
@@ -133,6 +145,7 @@ void TDataCursor::TakeIndex(std::uint8_t index, std::string_view name) {
 void TDataCursor::SwitchIndex(std::uint8_t index) {
   if (index == indexNumber_) return;
   ReadingTable(*this, TReadCheck::ReaderByte, [&] {
+    CheckIndexKeySize(index);
     ResetRange();
     indexNumber_ = index;
     if (IsPhysicalOrder()) {

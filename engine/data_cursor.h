@@ -497,6 +497,9 @@ class TDataCursor : public TIndexCursor {
   const std::uint8_t* CurrentKey() const;
   void RebuildIndexes();
   void LoadIndexInfo();
+  // 8961 for an index whose key size no key buffer holds; checked before the cursor
+  // takes an index as current, so that a refused one leaves the current index as it was.
+  void CheckIndexKeySize(std::uint8_t index) const;
   void FreePageTree();
   void IncActiveCount();
 

@@ -352,7 +352,13 @@ bool TDataTable::LockRecord(std::int32_t recordNumber) {
   for (std::int32_t attempt = 0;; ++attempt) {
     if (dataFile_.LockRecord(recordNumber)) break;
     if (attempt >= retries) Fail(kErrRecordLocked);
+    // The holder of the record needs the writer ranges, which cover this process's
+    // reader byte, to finish its change: the byte is given up while waiting and taken
+    // again to look, and whatever the holder wrote meanwhile is reported as changed.
+    const bool heldReader = readerLock_;
+    if (heldReader) ReadUnlock();
     FileLockSleep(wait);
+    if (heldReader && ReadLock()) changed = true;
   }
   fileLocks.Include(recordNumber);
   deferred.Exclude(recordNumber);
@@ -443,11 +449,17 @@ bool TDataTable::ModifyLock() {
   }
   modifyLock_ = true;
   // Under the transaction lock no other process can have written since it was taken.
-  return transactionLock_ ? false : ReloadIfChanged();
+  if (transactionLock_) return false;
+  const bool changed = ReloadIfChanged();
+  // The change is written through before the lock goes: its BLOB blocks are ordered
+  // around its records (WriteCache).
+  if (BlobFileInUse()) blobFile_.BeginWriteThrough();
+  return changed;
 }
 
 void TDataTable::ModifyUnlock() {
   if (!modifyLock_ || exclusive_ || filesReadOnly_) return;
+  blobFile_.EndWriteThrough();
   bool released = true;
   if (BlobFileInUse()) released = blobFile_.WriteUnlock();
   released = indexFile_.WriteUnlock() && released;
@@ -554,6 +566,13 @@ void TDataTable::WriteCache(bool trim, bool forceDataHeaders, bool forceIndexHea
     modified_ = true;
     return;
   }
+  // The BLOB blocks a change took, with the header that accounts for them, reach the
+  // file before the records that name them; the blocks it gave back join the free
+  // chain only after the records that no longer name them. A process killed in between
+  // leaves blocks unused, never named twice.
+  const bool blobs = BlobFileInUse();
+  const std::int32_t blobCounter = blobs ? blobFile_.ChangeCounter() : 0;
+  if (blobs) blobFile_.FlushBlocks();
   if (dataFile_.Opened) {
     dataFile_.FlushRecords();
     dataFile_.WriteHeader(forceDataHeaders);
@@ -565,9 +584,11 @@ void TDataTable::WriteCache(bool trim, bool forceDataHeaders, bool forceIndexHea
     indexFile_.WriteHeader(forceIndexHeader);
     if (trim) indexFile_.TrimPageCaches();
   }
-  if (BlobFileInUse()) {
+  if (blobs) {
+    blobFile_.FreeHeldBlocks();
     blobFile_.FlushBlocks();
-    blobFile_.WriteHeader(forceDataHeaders);
+    // A header written above already told other processes of the change.
+    blobFile_.WriteHeader(forceDataHeaders && blobFile_.ChangeCounter() == blobCounter);
     if (trim) blobFile_.TrimBlockCache();
   }
 }

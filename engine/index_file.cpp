@@ -165,7 +165,9 @@ bool TIndexFile::HeaderChanged() {
   ReadAt(0, readBuffer_, kIndexFileHeaderSize, false, n);
   if (Encrypted()) UnscrambleRun(readBuffer_, kIndexFileHeaderSize);
   if (GetI32(readBuffer_ + h::kChangeCounter) == ChangeCounter()) return false;
-  CheckSecondaryCount(readBuffer_);
+  // Another process wrote it: checked as at open before it is taken, because the
+  // descriptors steer every key and page operation that follows.
+  CheckHeaderImage(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
   return true;
 }
@@ -186,49 +188,69 @@ std::int32_t TIndexFile::EndOfFile() const { return GetI32(header_ + h::kEndOfFi
 bool TIndexFile::IsHeaderChanged() const { return header_[h::kHeaderChanged] != 0; }
 void TIndexFile::SetHeaderChanged(bool changed) { header_[h::kHeaderChanged] = changed ? 1 : 0; }
 
-void TIndexFile::CheckHeader() {
-  if (header_[h::kVersion] != kIndexFileVersion) Raise(kErrVersion);
-  const std::int32_t count = SecondaryCount();
+void TIndexFile::CheckHeader() { CheckHeaderImage(header_); }
+
+void TIndexFile::CheckHeaderImage(const std::uint8_t* image) const {
+  if (image[h::kVersion] != kIndexFileVersion) Raise(kErrVersion);
+  const std::int32_t count = image[h::kSecondaryCount];
   if (count > kMaxSecondaryIndexes) Raise(kErrHeaderCorrupt);
-  const bool noPrimary = NoPrimaryIndex();
-  const std::int32_t eof = EndOfFile();
+  const bool noPrimary = image[h::kNoPrimaryIndex] != 0;
+  const std::int32_t eof = GetI32(image + h::kEndOfFile);
+  // Pages lie on page boundaries behind the header; a root or free-page head
+  // elsewhere would make every page read refuse the file later, or worse.
+  const auto checkPages = [&](const TEngineIndexDesc& desc) {
+    for (std::int32_t offset : {desc.RootPage, desc.FreePageHead}) {
+      if (offset == 0) continue;
+      if (eof == kIndexPageSize || offset < kIndexPageSize || offset > eof - kIndexPageSize ||
+          offset % kIndexPageSize != 0)
+        Raise(kErrHeaderCorrupt);
+    }
+  };
   TEngineIndexDesc desc, other;
   for (std::int32_t i = 0; i <= count; ++i) {
-    GetIndexDesc(i, desc);
+    LoadIndexDesc(image + IndexDescOffset(i), desc);
     std::string name = desc.GetName();
     if (i > 0) {
       std::string upper = classlib::AnsiUpperCase(classlib::Trim(name));
       if (upper.empty() || !IsIdentStart(upper[0])) Raise(kErrHeaderCorrupt);
       for (std::int32_t j = 1; j <= count; ++j) {
         if (j == i) continue;
-        GetIndexDesc(j, other);
+        LoadIndexDesc(image + IndexDescOffset(j), other);
         if (SameIndexName(name, other.GetName())) Raise(kErrHeaderCorrupt);
       }
     } else {
       if (!name.empty()) Raise(kErrHeaderCorrupt);
       if (!noPrimary && desc.Unique == 0) Raise(kErrHeaderCorrupt);
     }
+    const bool emptyPrimary = i == 0 && noPrimary;
     if (desc.FieldCount > kMaxIndexFields) Raise(kErrHeaderCorrupt);
     std::int32_t keyBytes = 0;
-    for (std::int32_t f = 0; f < kMaxIndexFields && desc.FieldNumbers[f] != 0; ++f) {
+    std::int32_t listed = 0;
+    for (; listed < kMaxIndexFields && desc.FieldNumbers[listed] != 0; ++listed) {
       std::uint8_t type = 0, storedSize = 0;
-      if (!fields_->FindKeyField(desc.FieldNumbers[f], type, storedSize)) {
-        if (i == 0 && noPrimary) break;
+      if (!fields_->FindKeyField(desc.FieldNumbers[listed], type, storedSize)) {
+        if (emptyPrimary) break;
         Raise(kErrHeaderCorrupt);
       }
       if (type == kFieldTypeBlob) Raise(kErrHeaderCorrupt);
       keyBytes += storedSize + 1;
     }
     if (keyBytes > kMaxKeyFieldBytes) Raise(kErrHeaderCorrupt);
-    if (keyBytes == 0 && !(i == 0 && noPrimary)) Raise(kErrHeaderCorrupt);
-    for (std::int32_t offset : {desc.RootPage, desc.FreePageHead}) {
-      if (eof == kIndexPageSize) {
-        if (offset != 0) Raise(kErrHeaderCorrupt);
-      } else if (offset != 0 && (offset < kIndexPageSize || offset > eof - kIndexPageSize)) {
-        Raise(kErrHeaderCorrupt);
-      }
+    if (keyBytes == 0 && !emptyPrimary) Raise(kErrHeaderCorrupt);
+    // The key size is what the fields make: every key buffer holds 528 bytes, and
+    // keys are built, compared and copied over the stored length.
+    const std::int32_t keySize = emptyPrimary ? 0 : keyBytes + (desc.Unique != 0 ? 0 : 4);
+    if (desc.KeySize != keySize) Raise(kErrHeaderCorrupt);
+    if (!emptyPrimary) {
+      while (listed < kMaxIndexFields && desc.FieldNumbers[listed] != 0) ++listed;
+      if (desc.FieldCount != listed) Raise(kErrHeaderCorrupt);
     }
+    checkPages(desc);
   }
+  // The index of record slots has its fixed key.
+  LoadIndexDesc(image + IndexDescOffset(kSysDeletedIndex), desc);
+  if (desc.KeySize != kSysDeletedKeySize) Raise(kErrHeaderCorrupt);
+  checkPages(desc);
 }
 
 // ---- descriptors and header values ----

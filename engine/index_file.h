@@ -45,11 +45,14 @@ class TIndexFile : public TFileHandler {
   void Close() override;
   // A new file whose header is written by the next write-back.
   void CreateNew() override;
+  // The open-time check of the header: descriptors, key sizes, field counts and page
+  // offsets (8961), the version (12035).
   void CheckHeader();
   void EmptyIndexFile();
   void ReadHeader();
   void WriteHeader(bool force);
-  // Takes the header on disk when another process changed it.
+  // Takes the header on disk when another process changed it, after the open-time
+  // check of it (8961, and the image stays as it was).
   bool HeaderChanged();
   void MarkChanged();
   std::int32_t ChangeCounter() const;
@@ -145,6 +148,7 @@ class TIndexFile : public TFileHandler {
   void WriteAt(std::int32_t offset, const std::uint8_t* buffer, std::int32_t count);
   void FlushIfForced();
   void CheckSecondaryCount(const std::uint8_t* header) const;
+  void CheckHeaderImage(const std::uint8_t* image) const;
   bool SameIndexName(std::string_view a, std::string_view b) const;
   // Position of the page at offset in index's list, or the insertion position (-1 - p).
   std::int32_t FindCached(std::int32_t index, std::int32_t offset) const;

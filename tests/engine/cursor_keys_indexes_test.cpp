@@ -250,6 +250,38 @@ TEST_F(CursorKeysIndexesTest, DeletingByNumberWithoutRemovingEmptiesTheIndex) {
   EXPECT_EQ(c.GetSecondaryIndexCount(), 1);
 }
 
+// The key size of BY_B (b CHAR(10), stored in 11 bytes, not unique: 12 + 4 = 16) damaged on disk: the open
+// refuses the table; one that reaches the header in memory is refused where an index is
+// loaded into the cursor, before any key buffer sees it.
+TEST_F(CursorKeysIndexesTest, AKeySizeBeyondTheKeyBuffersIsRefused) {
+  CreateTable("T");
+  {
+    TDataCursor& c = OpenCursor("T", true);
+    for (std::int32_t a = 1; a <= 10; ++a) Insert(c, {a, Name(a)}, false);
+    cursors_.clear();
+  }
+  const std::string name = FileName("T.IDX");
+  std::string sound = testing::ReadDiskFile(name);
+  ASSERT_EQ(static_cast<std::uint8_t>(sound[134 + 31]), 16);
+  std::string damaged = sound;
+  damaged[134 + 31] = 0x0E;
+  damaged[134 + 32] = 0x0F;  // 3854
+  testing::WriteDiskFile(name, damaged);
+  EXPECT_EQ(RaisedCode([&] { OpenCursor("T"); }), kErrHeaderCorrupt);
+  cursors_.clear();
+  testing::WriteDiskFile(name, sound);
+
+  TDataCursor& c = OpenCursor("T");
+  TEngineIndexDesc desc;
+  c.Table()->IndexFile().GetIndexDesc(1, desc);
+  desc.KeySize = 3854;
+  c.Table()->IndexFile().SetIndexDesc(1, desc);
+  EXPECT_EQ(RaisedCode([&] { c.SwitchIndex(1); }), kErrHeaderCorrupt);
+  EXPECT_EQ(RaisedCode([&] { c.SwitchIndexByName("BY_B"); }), kErrHeaderCorrupt);
+  c.SwitchIndex(2);
+  EXPECT_EQ(c.IndexName(), "B_DESC");
+}
+
 TEST_F(CursorKeysIndexesTest, SwitchingIndexes) {
   CreateTable("T");
   TDataCursor& c = OpenCursor("T", true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cursor_record_support.h"
+#include "engine/file_lock_retry.h"
 #include "support/file_peer_client.h"
 
 namespace vellum::testing {
@@ -138,6 +139,75 @@ TEST_F(CursorTwoProcessTest, WithoutStrictDetectionALockFindsTheOthersChanges) {
   ASSERT_EQ(c.GetCurrentRecord(image.data(), true), 0);
   c.UnlockRecord(0);
 }
+
+// A record lock that waits for the other process: its sleeps between the tries are where
+// the holder, asked here, finishes its change, for which it needs the writer ranges that
+// cover this process's reader byte.
+struct TWaitCase {
+  const char* name;
+  bool strict;
+  const char* holderDoes;
+};
+
+TFilePeer* holder = nullptr;
+std::string holderCommand;
+std::string holderAnswer;
+int waits = 0;
+
+void HolderActsDuringTheFirstWait(std::uint32_t) {
+  if (waits++ == 0 && holder) holderAnswer = holder->Ask(holderCommand);
+}
+
+class RecordLockWaitTest : public CursorTwoProcessTest, public ::testing::WithParamInterface<TWaitCase> {};
+
+TEST_P(RecordLockWaitTest, TheHolderFinishesItsChangeWhileTheOtherWaits) {
+  const TWaitCase& w = GetParam();
+  session_->StrictChangeDetection = w.strict;
+  session_->LockRetryCount = 5;
+  TDataCursor& c = Open();
+  Insert(c, 1, "one");
+  Insert(c, 2, "two");
+  ASSERT_EQ(PeerOpens("lazy"), "ok");
+  ASSERT_EQ(peer_.Ask("lock 1"), "ok");
+  ASSERT_TRUE(Find(c, 1));
+  Bytes image = Current(c);
+
+  holder = &peer_;
+  holderCommand = w.holderDoes;
+  holderAnswer.clear();
+  waits = 0;
+  TFileLockSleep previous = SetFileLockSleep(&HolderActsDuringTheFirstWait);
+  const std::int32_t code = RaisedCode([&] { static_cast<void>(c.GetCurrentRecord(image.data(), true)); });
+  SetFileLockSleep(previous);
+  holder = nullptr;
+
+  EXPECT_EQ(holderAnswer, "ok");
+  EXPECT_EQ(waits, 1);
+  if (holderCommand.rfind("change", 0) == 0) {
+    // The record changed while this process waited: refused, and not left locked.
+    EXPECT_EQ(code, kErrRecordChanged);
+    image = Current(c);
+    EXPECT_EQ(GetText(c, image, 2), "fromPeer");
+    EXPECT_EQ(peer_.Ask("lock 1"), "ok");
+    EXPECT_EQ(peer_.Ask("unlock 1"), "ok");
+    ASSERT_EQ(c.GetCurrentRecord(image.data(), true), 0);
+  } else {
+    // The record as it was, now locked here.
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(GetText(c, image, 2), "one");
+  }
+  EXPECT_EQ(peer_.Ask("lock 1"), Code(kErrRecordLocked));
+  c.UnlockRecord(0);
+  // Another record was free all along.
+  EXPECT_EQ(peer_.Ask("modify 2 later"), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, RecordLockWaitTest,
+                         ::testing::Values(TWaitCase{"ChangesLazy", false, "change 1 fromPeer"},
+                                           TWaitCase{"ChangesStrict", true, "change 1 fromPeer"},
+                                           TWaitCase{"UnlocksLazy", false, "unlock 1"},
+                                           TWaitCase{"UnlocksStrict", true, "unlock 1"}),
+                         [](const ::testing::TestParamInfo<TWaitCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vellum::testing

@@ -279,6 +279,67 @@ TEST_F(IndexFileHeaderTest, TheOpenCheckRefusesDamagedHeaders) {
   }
 }
 
+// Each field of a descriptor that the key and page code trust, damaged: refused at open,
+// and refused as well when another process's header with it is taken over (the image
+// then stays as it was).
+TEST_F(IndexFileHeaderTest, DamagedDescriptorsAreRefusedAtOpenAndWhenTakenOver) {
+  fields_.Fields[1] = {6, 4};
+  fields_.Fields[2] = {1, 21};
+  file_->SetPrimaryIndex(MakeDesc("", 5, true, 0, {1}));
+  file_->AddSecondaryIndex(MakeDesc("ByName", 26, false, 0, {2}));
+  file_->AddSecondaryIndex(MakeDesc("Both", 31, false, 0, {1, 2}));
+  InsertKeys(1, 26, 400);
+  Reopen();
+  file_->CheckHeader();
+  ASSERT_GE(file_->EndOfFile(), 4 * 4096);
+
+  struct Case {
+    const char* what;
+    int offset;
+    Bytes bytes;
+  } cases[] = {
+      {"a key size 14 read as 3854", 134 + 31, {0x0E, 0x0F}},
+      {"a key size above 528", 254 + 31, {0x11, 0x02}},
+      {"a primary key size one short", 14 + 31, {4, 0}},
+      {"a key size without the row-id tail", 254 + 31, {27, 0}},
+      {"a unique index keeping the row-id tail", 134 + 35, {1}},
+      {"a field count above the listed fields", 254 + 37, {3}},
+      {"a field count below the listed fields", 254 + 37, {1}},
+      {"a field count of 0 with a listed field", 134 + 37, {0}},
+      {"a root off a page boundary", 134 + 86, {0x01, 0x10, 0, 0}},
+      {"a free-page head off a page boundary", 254 + 90, {0x00, 0x18, 0, 0}},
+      {"a negative root", 14 + 86, {0, 0x10, 0, 0x80}},
+      {"Sys Deleted with key size 6", 3734 + 31, {6, 0}},
+      {"Sys Deleted with key size 0", 3734 + 31, {0, 0}},
+      {"a Sys Deleted root past the last page", 3734 + 86, {0, 0, 0, 0x70}},
+      {"a Sys Deleted free-page head off a page boundary", 3734 + 90, {0x01, 0x10, 0, 0}},
+  };
+  const Bytes sound = ReadFileBytes(0, 4096);
+  const std::int32_t counter = file_->ChangeCounter();
+  for (const Case& c : cases) {
+    Bytes damaged = sound;
+    std::copy(c.bytes.begin(), c.bytes.end(), damaged.begin() + c.offset);
+    WriteFileBytes(0, damaged);
+    file_->ReadHeader();
+    EXPECT_EQ(RaisedCode([&] { file_->CheckHeader(); }), kErrHeaderCorrupt) << "at open: " << c.what;
+
+    WriteFileBytes(0, sound);
+    file_->ReadHeader();
+    const Bytes held(file_->HeaderImage(), file_->HeaderImage() + 4096);
+    PutI32(damaged.data(), counter + 5);
+    WriteFileBytes(0, damaged);
+    EXPECT_EQ(RaisedCode([&] { file_->HeaderChanged(); }), kErrHeaderCorrupt) << "taken over: " << c.what;
+    EXPECT_EQ(file_->ChangeCounter(), counter) << c.what;
+    EXPECT_EQ(Bytes(file_->HeaderImage(), file_->HeaderImage() + 4096), held) << c.what;
+  }
+  // The sound header of another process is taken.
+  Bytes newer = sound;
+  PutI32(newer.data(), counter + 1);
+  WriteFileBytes(0, newer);
+  EXPECT_TRUE(file_->HeaderChanged());
+  EXPECT_EQ(file_->ChangeCounter(), counter + 1);
+}
+
 TEST_F(IndexFileHeaderTest, MoreThanThirtySecondaryIndexesIsACorruptHeader) {
   file_->WriteHeader(false);
   WriteFileBytes(13, {30});
@@ -315,6 +376,9 @@ TEST_F(IndexFileHeaderTest, EmptyingKeepsTheCounterAndTheDescriptors) {
 }
 
 TEST_F(IndexFileHeaderTest, AnotherProcessesHeaderIsTakenOverWhole) {
+  // A header a table can have (one without a primary index), as only such a header
+  // is taken over.
+  file_->SetNoPrimaryIndex(true);
   file_->WriteHeader(false);
   file_->Close();
   file_->Open();

@@ -1,9 +1,12 @@
 // A second process for the cursor tests: it starts the engine and works through one
-// cursor on a table of the form "a INTEGER primary, b CHAR(10)". Reads one command per
-// line from stdin and answers each with one line:
+// cursor on a table of the form "a INTEGER primary, b CHAR(10)", maybe with a third
+// field "c BLOB". Reads one command per line from stdin and answers each with one line:
 //   open <folder> <table> <shared|exclusive> <lazy|strict>   close
 //   insert <a> <b>     modify <a> <b>     delete <a>     (each finds a first)
 //   lock <a>   unlock <a>   (a record lock taken by reading the record with lock)
+//   change <a> <b>   (modifies a record this process holds locked, and unlocks it)
+//   insertblob <a> <length> <seed>   setblob <a> <length> <seed>   (c holds the bytes
+//   of tests/engine/blob_pattern.h; setblob locks, rewrites c and posts)
 //   read <a>   (finds a and reads it: "ok <a> <b>")     count     quit
 // Answers: "ok" (with values where there are some), "missing" when a is not found,
 // "error <code>" for an engine error.
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/blob_pattern.h"
 #include "engine/data_cursor.h"
 #include "engine/data_session.h"
 #include "engine/file_integers.h"
@@ -59,6 +63,17 @@ std::string Describe(const std::vector<std::uint8_t>& image) {
   return answer + " " + reinterpret_cast<const char*>(value);
 }
 
+// Writes the pattern into the BLOB field c of the image, replacing what it held.
+void PutBlob(std::vector<std::uint8_t>& image, std::int32_t length, std::int32_t seed) {
+  const auto check = [](TEngineErrorCode code) {
+    if (code != kErrNone) SignalEngineError(code, "", "", "", "");
+  };
+  check(Cursor().OpenBlob(3, image.data(), kBlobWrite, false, 1));
+  check(Cursor().TruncateBlob(3, image.data(), false, 0));
+  const std::vector<std::uint8_t> bytes = testing::BlobPattern(length, seed);
+  if (length > 0) check(Cursor().WriteBlob(3, image.data(), false, 0, bytes.data(), length));
+}
+
 void Close() {
   cursor.reset();
   locked.clear();
@@ -88,6 +103,15 @@ std::string Run(const std::string& line) {
   std::int32_t a = 0;
   std::string b;
   in >> a >> b;
+  if (command == "insertblob") {
+    std::int32_t length = 0, seed = 0;
+    std::istringstream(b) >> length;
+    in >> seed;
+    std::vector<std::uint8_t> image = Image(a, "");
+    PutBlob(image, length, seed);
+    Cursor().InsertRecord(image.data(), true);
+    return "ok";
+  }
   if (command == "insert") {
     std::vector<std::uint8_t> image = Image(a, b);
     Cursor().InsertRecord(image.data(), true);
@@ -118,6 +142,21 @@ std::string Run(const std::string& line) {
     static_cast<void>(Cursor().GetCurrentRecord(image.data(), true));
     std::vector<std::uint8_t> changed = Image(a, b);
     Cursor().ModifyRecord(changed.data(), true, true);
+    return "ok";
+  }
+  if (command == "change") {
+    if (locked.erase(a) == 0) return "missing";
+    std::vector<std::uint8_t> changed = Image(a, b);
+    Cursor().ModifyRecord(changed.data(), true, true);
+    return "ok";
+  }
+  if (command == "setblob") {
+    std::int32_t length = 0, seed = 0;
+    std::istringstream(b) >> length;
+    in >> seed;
+    static_cast<void>(Cursor().GetCurrentRecord(image.data(), true));
+    PutBlob(image, length, seed);
+    Cursor().ModifyRecord(image.data(), true, true);
     return "ok";
   }
   if (command == "delete") {
