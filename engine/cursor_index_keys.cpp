@@ -230,23 +230,7 @@ void TDataCursor::AddIndex(TEngineIndexDesc& desc) {
     std::vector<std::int32_t> duplicates;
     try {
       SetIndex(number);
-      std::uint8_t key[kMaxKeySize];
-      for (std::int32_t p = 1; p <= GetPhysicalRecordCount(); ++p) {
-        TRecord* record = GetRecord(p, true, kReadForward);
-        const bool active = record->Status() == kRecordActive;
-        if (active) BuildKey(record->Image(), key);
-        ReleaseRecord(record);
-        if (active) {
-          if (unique_ != 0 && KeyExists(key))
-            duplicates.push_back(p);
-          else
-            InsertKey(key, p);
-        }
-        if (callbacks_.IndexProgress) {
-          const std::int64_t total = GetPhysicalRecordCount();
-          callbacks_.IndexProgress(callbacks_.IndexProgressData, p, static_cast<std::int32_t>(p * 100LL / total));
-        }
-      }
+      BuildIndexInKeyOrder(duplicates);
       SetIndex(previous);
       DeleteDuplicateRecords(duplicates, 1u << number);
     } catch (...) {
@@ -310,14 +294,18 @@ void TDataCursor::RebuildIndexes() {
   try {
     table_->SetNoPrimaryIndex(true);
     SetIndex(kSysDeletedIndex);
-    std::uint8_t key[kMaxKeySize];
-    for (std::int32_t i = 1; i <= GetPhysicalRecordCount(); ++i) {
+    const std::int32_t total = GetPhysicalRecordCount();
+    const std::size_t length = keyLength_;
+    std::vector<std::uint8_t> keys(static_cast<std::size_t>(total) * length);
+    std::vector<std::int32_t> records(static_cast<std::size_t>(total));
+    for (std::int32_t i = 1; i <= total; ++i) {
       TRecord* record = GetRecord(i, true, kReadForward);
       if (record->Status() == kRecordActive) IncActiveCount();
-      BuildDeletedKey(record->Image(), key);
+      BuildDeletedKey(record->Image(), keys.data() + static_cast<std::size_t>(i - 1) * length);
       ReleaseRecord(record);
-      InsertKey(key, i);
+      records[i - 1] = i;
     }
+    InsertKeysInOrder(keys, records, nullptr);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -202,6 +202,13 @@ class TDataCursor : public TIndexCursor {
   // with duplicate keys keeps the first record of each key and deletes the later ones,
   // once the index is complete.
   void AddIndex(TEngineIndexDesc& desc);
+  // Inserts the keys of every active record into the current index in key order; the
+  // records whose key a unique index holds already are listed in slot order.
+  void BuildIndexInKeyOrder(std::vector<std::int32_t>& duplicates);
+  // Inserts the keys (keyLength_ bytes each) with their record numbers in key order;
+  // with a list, later records with a key of a unique index already held go to it.
+  void InsertKeysInOrder(const std::vector<std::uint8_t>& keys, const std::vector<std::int32_t>& records,
+                         std::vector<std::int32_t>* duplicates);
   void DeleteIndex(std::string_view name, bool remove);
   void DeleteIndexByNumber(std::uint8_t index, bool remove);
   void SetIndex(std::uint8_t index);

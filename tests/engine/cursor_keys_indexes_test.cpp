@@ -109,6 +109,34 @@ TEST_F(CursorKeysIndexesTest, AddIndexTakesEveryActiveRecordWhateverTheRange) {
   EXPECT_EQ(Scan(c), expected);
 }
 
+TEST_F(CursorKeysIndexesTest, AnIndexBuiltInKeyOrderHoldsTheEntriesOfOneBuiltRecordByRecord) {
+  // The same rows into two tables: one gets its index before the rows, so that every
+  // key goes in with its record; the other gets it over the rows already there.
+  const std::int32_t n = 3000;
+  CreateTable("R", 0, false);
+  TDataCursor& byRecord = OpenCursor("R", true);
+  byRecord.Table()->IndexFile().SetCacheCapacity(3);
+  TEngineIndexDesc first = IndexOn("ByB", {2, 1}, false);
+  byRecord.AddIndex(first);
+  for (std::int32_t a = n; a >= 1; --a) Insert(byRecord, {(a * 7919) % 10007, Name(a) + std::to_string(a % 97)}, false);
+  CreateTable("K", 0, false);
+  TDataCursor& built = OpenCursor("K", true);
+  built.Table()->IndexFile().SetCacheCapacity(3);
+  for (std::int32_t a = n; a >= 1; --a) Insert(built, {(a * 7919) % 10007, Name(a) + std::to_string(a % 97)}, false);
+  TEngineIndexDesc second = IndexOn("ByB", {2, 1}, false);
+  built.AddIndex(second);
+
+  byRecord.SwitchIndexByName("ByB");
+  built.SwitchIndexByName("ByB");
+  testing::TTreeReport expected = Tree(byRecord);
+  testing::TTreeReport report = Tree(built);
+  ASSERT_EQ(expected.Error, "");
+  ASSERT_EQ(report.Error, "");
+  ASSERT_EQ(report.Entries.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(report.Entries, expected.Entries);
+  EXPECT_GT(report.Depth, 1);
+}
+
 TEST_F(CursorKeysIndexesTest, AUniqueIndexOverDuplicatesKeepsTheFirstRecordOfEachKey) {
   TDataCursor& c = Filled(200);
   TEngineIndexDesc desc = IndexOn("UniqueB", {2}, true);
