@@ -11,6 +11,7 @@
 #include "classlib/data/database_error.h"
 #include "classlib/data/field.h"
 #include "support/bcd_storage.h"
+#include "support/unaligned_value.h"
 
 namespace vellum {
 
@@ -52,18 +53,6 @@ std::int32_t FixedDataSize(TFieldType type) {
   }
 }
 
-template <class T>
-T Load(const std::uint8_t* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-template <class T>
-void Store(std::uint8_t* p, T value) {
-  std::memcpy(p, &value, sizeof value);
-}
-
 // A bounded reader over the stream's bytes: every read checks what remains.
 struct TStreamBytes {
   const std::uint8_t* data;
@@ -74,7 +63,7 @@ struct TStreamBytes {
   template <class T>
   T Take() {
     if (!Has(sizeof(T))) DatabaseError(param_messages::kUnableToLoad);
-    T value = Load<T>(data + position);
+    T value = LoadUnaligned<T>(data + position);
     position += sizeof(T);
     return value;
   }
@@ -191,17 +180,17 @@ void TVellumParam::GetData(std::uint8_t* buffer) const {
       buffer[text.size()] = 0;
       break;
     }
-    case ftSmallint: Store<std::int16_t>(buffer, static_cast<std::int16_t>(value_.AsInteger())); break;
+    case ftSmallint: StoreUnaligned<std::int16_t>(buffer, static_cast<std::int16_t>(value_.AsInteger())); break;
     case ftInteger:
-    case ftAutoInc: Store<std::int32_t>(buffer, value_.AsInteger()); break;
-    case ftWord: Store<std::uint16_t>(buffer, static_cast<std::uint16_t>(value_.AsInteger())); break;
-    case ftBoolean: Store<std::int16_t>(buffer, value_.AsBoolean() ? 1 : 0); break;
+    case ftAutoInc: StoreUnaligned<std::int32_t>(buffer, value_.AsInteger()); break;
+    case ftWord: StoreUnaligned<std::uint16_t>(buffer, static_cast<std::uint16_t>(value_.AsInteger())); break;
+    case ftBoolean: StoreUnaligned<std::int16_t>(buffer, value_.AsBoolean() ? 1 : 0); break;
     case ftFloat:
-    case ftCurrency: Store<double>(buffer, value_.AsFloat()); break;
-    case ftBCD: Store(buffer, CurrToBCDStorage(4, value_.AsCurrency())); break;
-    case ftDate: Store<std::int32_t>(buffer, DateTimeToTimeStamp(AsDateTime()).Date); break;
-    case ftTime: Store<std::int32_t>(buffer, DateTimeToTimeStamp(AsDateTime()).Time); break;
-    case ftDateTime: Store<double>(buffer, TimeStampToMSecs(DateTimeToTimeStamp(AsDateTime()))); break;
+    case ftCurrency: StoreUnaligned<double>(buffer, value_.AsFloat()); break;
+    case ftBCD: StoreUnaligned(buffer, CurrToBCDStorage(4, value_.AsCurrency())); break;
+    case ftDate: StoreUnaligned<std::int32_t>(buffer, DateTimeToTimeStamp(AsDateTime()).Date); break;
+    case ftTime: StoreUnaligned<std::int32_t>(buffer, DateTimeToTimeStamp(AsDateTime()).Time); break;
+    case ftDateTime: StoreUnaligned<double>(buffer, TimeStampToMSecs(DateTimeToTimeStamp(AsDateTime()))); break;
     default:
       if (IsBlobParamType(dataType_)) {
         const std::string bytes = value_.AsString();
@@ -216,17 +205,17 @@ void TVellumParam::SetData(const std::uint8_t* buffer) {
   switch (dataType_) {
     case ftString:
     case ftMemo: SetTyped(dataType_, TVariant(std::string(reinterpret_cast<const char*>(buffer)))); break;
-    case ftSmallint: SetAsSmallInt(Load<std::int16_t>(buffer)); break;
+    case ftSmallint: SetAsSmallInt(LoadUnaligned<std::int16_t>(buffer)); break;
     case ftInteger:
-    case ftAutoInc: SetAsInteger(Load<std::int32_t>(buffer)); break;
-    case ftWord: SetAsWord(Load<std::uint16_t>(buffer)); break;
-    case ftBoolean: SetAsBoolean(Load<std::int16_t>(buffer) != 0); break;
-    case ftFloat: SetAsFloat(Load<double>(buffer)); break;
-    case ftCurrency: SetAsCurrency(static_cast<Currency>(std::llround(Load<double>(buffer) * 10000))); break;
-    case ftBCD: SetAsBCD(BCDStorageToCurr(Load<TBCDStorage>(buffer))); break;
-    case ftDate: SetAsDate(TimeStampToDateTime({0, Load<std::int32_t>(buffer)})); break;
-    case ftTime: SetAsTime(TimeStampToDateTime({Load<std::int32_t>(buffer), kDateDelta})); break;
-    case ftDateTime: SetAsDateTime(TimeStampToDateTime(MSecsToTimeStamp(Load<double>(buffer)))); break;
+    case ftAutoInc: SetAsInteger(LoadUnaligned<std::int32_t>(buffer)); break;
+    case ftWord: SetAsWord(LoadUnaligned<std::uint16_t>(buffer)); break;
+    case ftBoolean: SetAsBoolean(LoadUnaligned<std::int16_t>(buffer) != 0); break;
+    case ftFloat: SetAsFloat(LoadUnaligned<double>(buffer)); break;
+    case ftCurrency: SetAsCurrency(static_cast<Currency>(std::llround(LoadUnaligned<double>(buffer) * 10000))); break;
+    case ftBCD: SetAsBCD(BCDStorageToCurr(LoadUnaligned<TBCDStorage>(buffer))); break;
+    case ftDate: SetAsDate(TimeStampToDateTime({0, LoadUnaligned<std::int32_t>(buffer)})); break;
+    case ftTime: SetAsTime(TimeStampToDateTime({LoadUnaligned<std::int32_t>(buffer), kDateDelta})); break;
+    case ftDateTime: SetAsDateTime(TimeStampToDateTime(MSecsToTimeStamp(LoadUnaligned<double>(buffer)))); break;
     default: GetDataSize();  // raises for ftUnknown and the types without a data form
   }
 }

@@ -10,6 +10,7 @@
 #include "classlib/core/string_utils.h"
 #include "support/bcd_storage.h"
 #include "support/value_text.h"
+#include "support/unaligned_value.h"
 
 namespace vellum {
 namespace {
@@ -21,18 +22,6 @@ constexpr std::size_t kMaxText = 255;
 constexpr double kMSecsPerDay = 86400000.0;
 // The zero date and time of the runtime, 30 December 1899, as a stored timestamp.
 constexpr double kZeroTimeStamp = 59926521600000.0;
-
-template <class T>
-T Read(const std::uint8_t* buffer) {
-  T value;
-  std::memcpy(&value, buffer, sizeof value);
-  return value;
-}
-
-template <class T>
-void Write(std::uint8_t* buffer, T value) {
-  std::memcpy(buffer, &value, sizeof value);
-}
 
 std::size_t TextLength(const std::uint8_t* buffer, std::size_t limit) {
   const void* zero = std::memchr(buffer, 0, limit);
@@ -85,8 +74,8 @@ classlib::TDateTime DayToDateTime(std::int32_t day) {
 bool WriteWhole(std::uint8_t* buffer, TEngineFieldType target, std::uint64_t bits) {
   switch (target) {
     case fldSmallInt:
-    case fldWord: Write<std::uint16_t>(buffer, static_cast<std::uint16_t>(bits)); return true;
-    case fldInteger: Write<std::uint32_t>(buffer, static_cast<std::uint32_t>(bits)); return true;
+    case fldWord: StoreUnaligned<std::uint16_t>(buffer, static_cast<std::uint16_t>(bits)); return true;
+    case fldInteger: StoreUnaligned<std::uint32_t>(buffer, static_cast<std::uint32_t>(bits)); return true;
     default: return false;
   }
 }
@@ -98,7 +87,7 @@ bool ConvertWhole(std::int64_t value, TEngineFieldType source, std::uint8_t* buf
   switch (target) {
     case fldString: WriteText(buffer, classlib::IntToStr(value)); return true;
     case fldBoolean:
-      Write<std::uint16_t>(buffer, value != 0 ? 1 : 0);
+      StoreUnaligned<std::uint16_t>(buffer, value != 0 ? 1 : 0);
       return true;
     case fldSmallInt:
     case fldWord:
@@ -107,10 +96,10 @@ bool ConvertWhole(std::int64_t value, TEngineFieldType source, std::uint8_t* buf
     case fldFloat:
       // A boolean becomes no float; the other whole numbers do.
       if (source == fldBoolean) return false;
-      Write<double>(buffer, static_cast<double>(value));
+      StoreUnaligned<double>(buffer, static_cast<double>(value));
       return true;
     case fldBCD:
-      Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, value * classlib::kCurrencyUnit));
+      StoreUnaligned<std::int64_t>(buffer, CurrToBCDStorage(targetScale, value * classlib::kCurrencyUnit));
       return true;
     default: return false;
   }
@@ -158,42 +147,42 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
       switch (targetType) {
         case fldDate: {
           classlib::TTimeStamp stamp = classlib::DateTimeToTimeStamp(classlib::StrToDate(text));
-          Write<std::int32_t>(buffer, stamp.Date);
+          StoreUnaligned<std::int32_t>(buffer, stamp.Date);
           return true;
         }
         case fldTime:
-          Write<std::int32_t>(buffer, classlib::DateTimeToTimeStamp(classlib::StrToTime(text)).Time);
+          StoreUnaligned<std::int32_t>(buffer, classlib::DateTimeToTimeStamp(classlib::StrToTime(text)).Time);
           return true;
         case fldTimeStamp:
-          Write<double>(buffer, classlib::TimeStampToMSecs(classlib::DateTimeToTimeStamp(classlib::StrToDateTime(text))));
+          StoreUnaligned<double>(buffer, classlib::TimeStampToMSecs(classlib::DateTimeToTimeStamp(classlib::StrToDateTime(text))));
           return true;
-        case fldBoolean: Write<std::uint16_t>(buffer, TextToBoolean(text) ? 1 : 0); return true;
+        case fldBoolean: StoreUnaligned<std::uint16_t>(buffer, TextToBoolean(text) ? 1 : 0); return true;
         case fldSmallInt:
         case fldWord:
         case fldInteger:
           return WriteWhole(buffer, targetType, static_cast<std::uint32_t>(classlib::StrToInt(text)));
-        case fldFloat: Write<double>(buffer, classlib::StrToFloat(text)); return true;
+        case fldFloat: StoreUnaligned<double>(buffer, classlib::StrToFloat(text)); return true;
         case fldBCD:
-          Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::StrToCurr(text)));
+          StoreUnaligned<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::StrToCurr(text)));
           return true;
         default: return false;
       }
 
     case fldDate: {
-      std::int32_t day = Read<std::int32_t>(raw);
+      std::int32_t day = LoadUnaligned<std::int32_t>(raw);
       if (targetType == fldString) {
         WriteText(buffer, classlib::DateToStr(DayToDateTime(day)));
         return true;
       }
       if (targetType == fldTimeStamp) {
-        Write<double>(buffer, static_cast<double>(day) * kMSecsPerDay);
+        StoreUnaligned<double>(buffer, static_cast<double>(day) * kMSecsPerDay);
         return true;
       }
       return false;
     }
 
     case fldBoolean: {
-      bool value = Read<std::uint16_t>(raw) != 0;
+      bool value = LoadUnaligned<std::uint16_t>(raw) != 0;
       if (targetType == fldString) {
         WriteText(buffer, BooleanText(value));
         return true;
@@ -203,71 +192,71 @@ bool ConvertFieldValue(TEngineFieldType sourceType, std::uint8_t sourceSize, std
 
     case fldSmallInt:
       if (targetType == fldBoolean) {
-        Write<std::uint16_t>(buffer, NormalizeBoolean(Read<std::uint16_t>(raw)));
+        StoreUnaligned<std::uint16_t>(buffer, NormalizeBoolean(LoadUnaligned<std::uint16_t>(raw)));
         return true;
       }
-      return ConvertWhole(Read<std::int16_t>(raw), fldSmallInt, buffer, targetType, targetScale);
+      return ConvertWhole(LoadUnaligned<std::int16_t>(raw), fldSmallInt, buffer, targetType, targetScale);
 
     case fldWord:
       if (targetType == fldBoolean) {
-        Write<std::uint16_t>(buffer, NormalizeBoolean(Read<std::uint16_t>(raw)));
+        StoreUnaligned<std::uint16_t>(buffer, NormalizeBoolean(LoadUnaligned<std::uint16_t>(raw)));
         return true;
       }
-      return ConvertWhole(Read<std::uint16_t>(raw), fldWord, buffer, targetType, targetScale);
+      return ConvertWhole(LoadUnaligned<std::uint16_t>(raw), fldWord, buffer, targetType, targetScale);
 
     case fldInteger:
-      return ConvertWhole(Read<std::int32_t>(raw), fldInteger, buffer, targetType, targetScale);
+      return ConvertWhole(LoadUnaligned<std::int32_t>(raw), fldInteger, buffer, targetType, targetScale);
 
     case fldFloat: {
-      double value = Read<double>(raw);
+      double value = LoadUnaligned<double>(raw);
       switch (targetType) {
         case fldString: WriteText(buffer, classlib::FloatToStr(value)); return true;
         case fldSmallInt: return WriteWhole(buffer, targetType, TruncFloatBits(value, INT16_MIN, INT16_MAX));
         case fldWord: return WriteWhole(buffer, targetType, TruncFloatBits(value, 0, UINT16_MAX));
         case fldInteger: return WriteWhole(buffer, targetType, TruncFloatBits(value, INT32_MIN, INT32_MAX));
         case fldBCD:
-          Write<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::FloatToCurr(value)));
+          StoreUnaligned<std::int64_t>(buffer, CurrToBCDStorage(targetScale, classlib::FloatToCurr(value)));
           return true;
         default: return false;
       }
     }
 
     case fldBCD: {
-      std::int64_t stored = Read<std::int64_t>(raw);
+      std::int64_t stored = LoadUnaligned<std::int64_t>(raw);
       switch (targetType) {
         case fldString: WriteText(buffer, classlib::CurrToStr(BCDStorageToCurr(stored))); return true;
         case fldBoolean:
-          Write<std::uint16_t>(buffer, BCDStorageToCurr(stored) != 0 ? 1 : 0);
+          StoreUnaligned<std::uint16_t>(buffer, BCDStorageToCurr(stored) != 0 ? 1 : 0);
           return true;
         case fldSmallInt:
         case fldWord:
         case fldInteger:
           return WriteWhole(buffer, targetType,
                             static_cast<std::uint64_t>(BCDStorageToCurr(stored) / classlib::kCurrencyUnit));
-        case fldFloat: Write<double>(buffer, BCDStorageToFloat(stored)); return true;
+        case fldFloat: StoreUnaligned<double>(buffer, BCDStorageToFloat(stored)); return true;
         default: return false;
       }
     }
 
     case fldTime: {
-      std::int32_t msecs = Read<std::int32_t>(raw);
+      std::int32_t msecs = LoadUnaligned<std::int32_t>(raw);
       if (targetType == fldString) {
         WriteText(buffer, classlib::TimeToStr(static_cast<double>(msecs) / kMSecsPerDay));
         return true;
       }
       if (targetType == fldTimeStamp) {
-        Write<double>(buffer, kZeroTimeStamp + msecs);
+        StoreUnaligned<double>(buffer, kZeroTimeStamp + msecs);
         return true;
       }
       return false;
     }
 
     case fldTimeStamp: {
-      classlib::TTimeStamp stamp = SplitTimeStamp(Read<double>(raw));
+      classlib::TTimeStamp stamp = SplitTimeStamp(LoadUnaligned<double>(raw));
       switch (targetType) {
         case fldString: WriteText(buffer, classlib::DateTimeToStr(classlib::TimeStampToDateTime(stamp))); return true;
-        case fldDate: Write<std::int32_t>(buffer, stamp.Date); return true;
-        case fldTime: Write<std::int32_t>(buffer, stamp.Time); return true;
+        case fldDate: StoreUnaligned<std::int32_t>(buffer, stamp.Date); return true;
+        case fldTime: StoreUnaligned<std::int32_t>(buffer, stamp.Time); return true;
         default: return false;
       }
     }
@@ -285,11 +274,11 @@ bool TextToDateTimeValue(std::uint8_t* buffer, TEngineFieldType type) {
                                  : classlib::TryStrToDateTime(text, value);
   classlib::TTimeStamp stamp = classlib::DateTimeToTimeStamp(valid ? value : 0.0);
   if (type == fldDate) {
-    Write<std::int32_t>(buffer, stamp.Date);
+    StoreUnaligned<std::int32_t>(buffer, stamp.Date);
   } else if (type == fldTime) {
-    Write<std::int32_t>(buffer, stamp.Time);
+    StoreUnaligned<std::int32_t>(buffer, stamp.Time);
   } else {
-    Write<double>(buffer, classlib::TimeStampToMSecs(stamp));
+    StoreUnaligned<double>(buffer, classlib::TimeStampToMSecs(stamp));
   }
   return valid;
 }

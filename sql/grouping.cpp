@@ -9,33 +9,22 @@
 #include "classlib/core/number_text.h"
 #include "sql/data_query.h"
 #include "support/bcd_storage.h"
+#include "support/unaligned_value.h"
 
 namespace vellum {
 namespace {
-
-template <class T>
-T Load(const std::uint8_t* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-template <class T>
-void Store(std::uint8_t* p, T value) {
-  std::memcpy(p, &value, sizeof value);
-}
 
 // The row value as the float an AVG sums.
 double AsFloat(TEngineFieldType type, const std::uint8_t* value) {
   switch (type) {
     case fldDate:
     case fldInteger:
-    case fldTime: return Load<std::int32_t>(value);
-    case fldSmallInt: return Load<std::int16_t>(value);
-    case fldWord: return Load<std::uint16_t>(value);
-    case fldBCD: return BCDStorageToFloat(Load<TBCDStorage>(value));
+    case fldTime: return LoadUnaligned<std::int32_t>(value);
+    case fldSmallInt: return LoadUnaligned<std::int16_t>(value);
+    case fldWord: return LoadUnaligned<std::uint16_t>(value);
+    case fldBCD: return BCDStorageToFloat(LoadUnaligned<TBCDStorage>(value));
     case fldFloat:
-    case fldTimeStamp: return Load<double>(value);
+    case fldTimeStamp: return LoadUnaligned<double>(value);
     default: return 0;
   }
 }
@@ -53,13 +42,13 @@ T Larger(T a, T b) {
 // MIN and MAX of one type: the row value when the group has none yet.
 template <class T>
 void Extreme(TAggregateKind kind, bool groupNull, std::uint8_t* group, const std::uint8_t* row) {
-  const T v = Load<T>(row);
+  const T v = LoadUnaligned<T>(row);
   if (groupNull) {
-    Store<T>(group, v);
+    StoreUnaligned<T>(group, v);
     return;
   }
-  const T g = Load<T>(group);
-  Store<T>(group, kind == akMin ? Smaller(g, v) : Larger(g, v));
+  const T g = LoadUnaligned<T>(group);
+  StoreUnaligned<T>(group, kind == akMin ? Smaller(g, v) : Larger(g, v));
 }
 
 }  // namespace
@@ -67,7 +56,7 @@ void Extreme(TAggregateKind kind, bool groupNull, std::uint8_t* group, const std
 void TDataQuery::Accumulate(TAggregateKind kind, TEngineFieldType type, bool groupNull, std::uint8_t* group,
                             const std::uint8_t* row, std::uint8_t scale) {
   if (kind == akAvg) {
-    Store<double>(group, (groupNull ? 0.0 : Load<double>(group)) + AsFloat(type, row));
+    StoreUnaligned<double>(group, (groupNull ? 0.0 : LoadUnaligned<double>(group)) + AsFloat(type, row));
     return;
   }
   switch (type) {
@@ -75,42 +64,42 @@ void TDataQuery::Accumulate(TAggregateKind kind, TEngineFieldType type, bool gro
     case fldInteger:
     case fldTime: {
       // Sums and counts wrap modulo 2^32, as the stored 32 bits do.
-      const auto g = groupNull ? 0u : Load<std::uint32_t>(group);
-      if (kind == akSum) Store<std::uint32_t>(group, g + Load<std::uint32_t>(row));
-      else if (kind == akCount) Store<std::uint32_t>(group, g + 1u);
+      const auto g = groupNull ? 0u : LoadUnaligned<std::uint32_t>(group);
+      if (kind == akSum) StoreUnaligned<std::uint32_t>(group, g + LoadUnaligned<std::uint32_t>(row));
+      else if (kind == akCount) StoreUnaligned<std::uint32_t>(group, g + 1u);
       else Extreme<std::int32_t>(kind, groupNull, group, row);
       break;
     }
     case fldSmallInt:
       if (kind == akSum) {
         // A smallint sums into 32 bits.
-        const auto g = groupNull ? 0u : Load<std::uint32_t>(group);
-        Store<std::uint32_t>(group, g + static_cast<std::uint32_t>(static_cast<std::int32_t>(Load<std::int16_t>(row))));
+        const auto g = groupNull ? 0u : LoadUnaligned<std::uint32_t>(group);
+        StoreUnaligned<std::uint32_t>(group, g + static_cast<std::uint32_t>(static_cast<std::int32_t>(LoadUnaligned<std::int16_t>(row))));
       } else if (kind == akCount) {
-        Store<std::uint16_t>(group, static_cast<std::uint16_t>((groupNull ? 0 : Load<std::uint16_t>(group)) + 1));
+        StoreUnaligned<std::uint16_t>(group, static_cast<std::uint16_t>((groupNull ? 0 : LoadUnaligned<std::uint16_t>(group)) + 1));
       } else {
         Extreme<std::int16_t>(kind, groupNull, group, row);
       }
       break;
     case fldWord:
       if (kind == akSum)
-        Store<std::uint16_t>(group, static_cast<std::uint16_t>((groupNull ? 0 : Load<std::uint16_t>(group)) +
-                                                              Load<std::uint16_t>(row)));
+        StoreUnaligned<std::uint16_t>(group, static_cast<std::uint16_t>((groupNull ? 0 : LoadUnaligned<std::uint16_t>(group)) +
+                                                              LoadUnaligned<std::uint16_t>(row)));
       else if (kind == akCount)
-        Store<std::uint16_t>(group, static_cast<std::uint16_t>((groupNull ? 0 : Load<std::uint16_t>(group)) + 1));
+        StoreUnaligned<std::uint16_t>(group, static_cast<std::uint16_t>((groupNull ? 0 : LoadUnaligned<std::uint16_t>(group)) + 1));
       else
         Extreme<std::uint16_t>(kind, groupNull, group, row);
       break;
     case fldFloat:
     case fldTimeStamp:
-      if (kind == akSum) Store<double>(group, (groupNull ? 0.0 : Load<double>(group)) + Load<double>(row));
-      else if (kind == akCount) Store<double>(group, (groupNull ? 0.0 : Load<double>(group)) + 1.0);
+      if (kind == akSum) StoreUnaligned<double>(group, (groupNull ? 0.0 : LoadUnaligned<double>(group)) + LoadUnaligned<double>(row));
+      else if (kind == akCount) StoreUnaligned<double>(group, (groupNull ? 0.0 : LoadUnaligned<double>(group)) + 1.0);
       else Extreme<double>(kind, groupNull, group, row);
       break;
     case fldBCD: {
       // In the currency form; the 64-bit sum wraps like the integers' sums.
-      const classlib::Currency g = groupNull ? 0 : BCDStorageToCurr(Load<TBCDStorage>(group));
-      const classlib::Currency v = BCDStorageToCurr(Load<TBCDStorage>(row));
+      const classlib::Currency g = groupNull ? 0 : BCDStorageToCurr(LoadUnaligned<TBCDStorage>(group));
+      const classlib::Currency v = BCDStorageToCurr(LoadUnaligned<TBCDStorage>(row));
       classlib::Currency result = g;
       if (kind == akSum)
         result = static_cast<classlib::Currency>(static_cast<std::uint64_t>(g) + static_cast<std::uint64_t>(v));
@@ -120,7 +109,7 @@ void TDataQuery::Accumulate(TAggregateKind kind, TEngineFieldType type, bool gro
         result = v;
       else
         result = kind == akMin ? Smaller(g, v) : Larger(g, v);
-      Store<TBCDStorage>(group, CurrToBCDStorage(scale, result));
+      StoreUnaligned<TBCDStorage>(group, CurrToBCDStorage(scale, result));
       break;
     }
     default:
@@ -156,11 +145,11 @@ bool TDataQuery::GroupAccumulateCallback(void* context, bool first, std::uint8_t
     if (item->CountStar) rowNull = false;  // COUNT(*) counts every row
     if (first) {
       if (item->Aggregate == akCount) {
-        Store<std::int32_t>(rowValue, 1);
+        StoreUnaligned<std::int32_t>(rowValue, 1);
       } else if (item->Aggregate == akAvg) {
-        Store<double>(rowValue, AsFloat(item->DataType, rowValue));
+        StoreUnaligned<double>(rowValue, AsFloat(item->DataType, rowValue));
       } else if (item->Aggregate == akSum && item->DataType == fldSmallInt) {
-        Store<std::int32_t>(rowValue, Load<std::int16_t>(rowValue));
+        StoreUnaligned<std::int32_t>(rowValue, LoadUnaligned<std::int16_t>(rowValue));
       }
       if (!rowNull) result->PutField(field, group, false, rowValue);
     } else if (!rowNull) {
@@ -190,8 +179,8 @@ bool TDataQuery::GroupAverageCallback(void* context, bool first, std::uint8_t* r
     bool countNull = false;
     result->GetField(item->ResultFieldNo, record, sumNull, sum);
     result->GetField(item->AverageCountFieldNo, record, countNull, count);
-    const std::int32_t n = countNull ? 0 : Load<std::int32_t>(count);
-    const double average = n == 0 || sumNull ? 0.0 : Load<double>(sum) / n;
+    const std::int32_t n = countNull ? 0 : LoadUnaligned<std::int32_t>(count);
+    const double average = n == 0 || sumNull ? 0.0 : LoadUnaligned<double>(sum) / n;
     result->PutField(item->ResultFieldNo, output, false, reinterpret_cast<const std::uint8_t*>(&average));
   }
   return true;

@@ -40,8 +40,9 @@ const std::vector<TLayer>& Layers() {
     const std::set<std::string> forms = with(data, {"classlib/forms"});
     std::set<std::string> dialogs = with(components, {"components/dialogs"});
     dialogs.insert(forms.begin(), forms.end());
-    std::set<std::string> app = with(components, {"app"});
-    app.insert(forms.begin(), forms.end());
+    // The program installs the password dialog at its start, so it reaches the dialog's
+    // library as well as the components and the forms.
+    std::set<std::string> app = with(dialogs, {"app"});
     return std::vector<TLayer>{
         {"platform", {"platform"}},
         {"classlib/core", base},
@@ -135,6 +136,7 @@ TEST(LayerTableTest, EachFolderMayUseWhatTheDesignGivesIt) {
       {"components/x.cpp", "classlib/data/data_set.h", false, true},
       {"components/x.cpp", "classlib/forms/form.h", false, false},
       {"components/x.cpp", "components/dialogs/password_dialog.h", false, false},
+      {"app/main.cpp", "components/dialogs/password_dialog.h", false, true},
       {"components/dialogs/x.cpp", "components/vellum_session.h", false, true},
       {"components/dialogs/x.cpp", "classlib/forms/form.h", false, true},
       {"classlib/forms/x.cpp", "classlib/data/data_link.h", false, true},
