@@ -44,10 +44,23 @@ void TRecordsBitmap::SetRecordCount(std::int32_t n) {
   }
 }
 
-std::int32_t TRecordsBitmap::Count() const {
+namespace {
+
+// The bits set in words [0, n). Built twice, with the processor's popcount instruction and
+// without it, and chosen once when the program loads: without the instruction every
+// std::popcount is a call into the compiler's library.
+__attribute__((target_clones("popcnt", "default")))
+std::int32_t CountWordBits(const std::uint32_t* words, std::int32_t n) {
   std::int32_t count = 0;
+  for (std::int32_t w = 0; w < n; ++w) count += std::popcount(words[w]);
+  return count;
+}
+
+}  // namespace
+
+std::int32_t TRecordsBitmap::Count() const {
   std::int32_t full = recordCount_ / 32;
-  for (std::int32_t w = 0; w < full; ++w) count += std::popcount(bits_[w]);
+  std::int32_t count = CountWordBits(bits_, full);
   if (recordCount_ % 32 != 0) count += std::popcount(bits_[full] & ((1u << (recordCount_ % 32)) - 1));
   return count;
 }
@@ -55,9 +68,8 @@ std::int32_t TRecordsBitmap::Count() const {
 std::int32_t TRecordsBitmap::CountBefore(std::int32_t r) const {
   if (r <= 1) return 0;
   std::int32_t last = r - 1 < recordCount_ ? r - 1 : recordCount_;
-  std::int32_t count = 0;
   std::int32_t full = last / 32;
-  for (std::int32_t w = 0; w < full; ++w) count += std::popcount(bits_[w]);
+  std::int32_t count = CountWordBits(bits_, full);
   if (last % 32 != 0) count += std::popcount(bits_[full] & ((1u << (last % 32)) - 1));
   return count;
 }
