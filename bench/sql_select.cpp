@@ -199,27 +199,38 @@ TFixture& Fixture() {
   return fixture;
 }
 
+// Runs the engine's side once per iteration and SQLite's three times, keeping SQLite's
+// best time; both sides must give the same answer (rows read, or values summed). Sets the
+// SQLite counters and returns the engine's answer.
+template <class Engine, class Sqlite>
+std::int64_t CompareRuns(benchmark::State& state, Engine engine, Sqlite sqlite, const char* mismatch) {
+  double seconds = 0;
+  std::int64_t answer = 0;
+  for (auto _ : state) {
+    answer = engine(seconds);
+    state.SetIterationTime(seconds);
+  }
+  double sqliteSeconds = 1e9;
+  std::int64_t sqliteAnswer = 0;
+  for (int run = 0; run < 3; ++run) {
+    double s = 0;
+    sqliteAnswer = sqlite(s);
+    sqliteSeconds = std::min(sqliteSeconds, s);
+  }
+  if (answer != sqliteAnswer) state.SkipWithError(mismatch);
+  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
+  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
+  return answer;
+}
+
 void Compare(benchmark::State& state, const char* tables, const char* engineText, const char* sqliteText,
              bool live) {
   TFixture& f = Fixture();
   f.Ensure(tables);
-  double seconds = 0;
-  std::int64_t rows = 0;
-  for (auto _ : state) {
-    rows = f.RunEngine(engineText, live, seconds);
-    state.SetIterationTime(seconds);
-  }
-  double sqliteSeconds = 1e9;
-  std::int64_t sqliteRows = 0;
-  for (int run = 0; run < 3; ++run) {
-    double s = 0;
-    sqliteRows = f.RunSqlite(sqliteText, s);
-    sqliteSeconds = std::min(sqliteSeconds, s);
-  }
-  if (rows != sqliteRows) state.SkipWithError("the engines gave different row counts");
+  const std::int64_t rows = CompareRuns(
+      state, [&](double& seconds) { return f.RunEngine(engineText, live, seconds); },
+      [&](double& seconds) { return f.RunSqlite(sqliteText, seconds); }, "the engines gave different row counts");
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
-  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
 }
 
 void BM_JoinThroughIndex(benchmark::State& state) {
@@ -245,23 +256,10 @@ void PointSelects(benchmark::State& state, bool live) {
   TFixture& f = Fixture();
   f.Ensure("ranged");
   constexpr std::int32_t kCount = 100'000;
-  double seconds = 0;
-  std::int64_t sum = 0;
-  for (auto _ : state) {
-    sum = f.RunEnginePointSelects(live, kCount, seconds);
-    state.SetIterationTime(seconds);
-  }
-  double sqliteSeconds = 1e9;
-  std::int64_t sqliteSum = 0;
-  for (int run = 0; run < 3; ++run) {
-    double s = 0;
-    sqliteSum = f.RunSqlitePointSelects(kCount, s);
-    sqliteSeconds = std::min(sqliteSeconds, s);
-  }
-  if (sum != sqliteSum) state.SkipWithError("the engines read different values");
+  CompareRuns(
+      state, [&](double& seconds) { return f.RunEnginePointSelects(live, kCount, seconds); },
+      [&](double& seconds) { return f.RunSqlitePointSelects(kCount, seconds); }, "the engines read different values");
   state.counters["executions"] = kCount;
-  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
-  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
 }
 
 void BM_PointSelectReexecutedLive(benchmark::State& state) { PointSelects(state, true); }
