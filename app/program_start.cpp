@@ -11,6 +11,9 @@
 #include "classlib/forms/application.h"
 #include "classlib/forms/resources.h"
 #include "classlib/forms/screen.h"
+#include "classlib/data/data_source.h"
+#include "components/component_classes.h"
+#include "components/dialogs/password_dialog.h"
 
 namespace kordal {
 
@@ -21,6 +24,8 @@ void RegisterProgram() {
   if (registered) return;
   registered = true;
   RegisterImageControls();
+  vellum::RegisterVellumComponents();
+  RegisterClasses({&TDataSource::StaticClass()});
   RegisterClasses({&TForm1::StaticClass(), &TForm2::StaticClass(), &TForm3::StaticClass(), &TForm5::StaticClass(),
                    &TForm6::StaticClass()});
   const struct {
@@ -44,6 +49,8 @@ void CreateWindows() {
 int RunProgram(int argc, char** argv) {
   CommandLineSection = argc > 1 ? argv[1] : "";
   RegisterProgram();
+  // An encrypted table asks for its password in the components' dialog.
+  vellum::InstallPasswordDialog();
   CreateWindows();
   Application->Run();
   return 0;

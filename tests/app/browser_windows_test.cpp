@@ -1,12 +1,6 @@
 // The browser's start and its small windows, read from the program's form files over a
 // dezuri folder made by each test: the order of the windows, the chooser's entries,
 // the help text and the information window's links.
-#include <QTimer>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
-
 #include "app/chooser_window.h"
 #include "app/help_window.h"
 #include "app/info_window.h"
@@ -22,8 +16,8 @@
 #include "classlib/forms/label.h"
 #include "classlib/forms/list_box.h"
 #include "classlib/forms/memo.h"
-#include "forms_test_environment.h"
-#include "temp_directory.h"
+#include "app/sample/sample_databases.h"
+#include "browser_test.h"
 
 namespace kordal {
 namespace {
@@ -32,39 +26,7 @@ using namespace classlib;
 using forms_testing::Services;
 
 // The five windows over a program folder of the test's own.
-class BrowserWindowsTest : public forms_testing::FormsTest {
- protected:
-  void SetUp() override {
-    FormsTest::SetUp();
-    std::filesystem::create_directory(folder_.Path() / "dezuri");
-    SetProgramFolder(folder_.Path().string());
-    RegisterProgram();
-    CreateWindows();
-  }
-  void TearDown() override {
-    for (TCustomForm* form : std::initializer_list<TCustomForm*>{Form6, Form5, Form3, Form2, Form1}) form->Free();
-    Form1 = nullptr;
-    CommandLineSection.clear();
-    TerminateRequest = false;
-  }
-  void WriteDataFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder_ / ("dezuri/" + name), std::ios::binary) << bytes;
-  }
-  // Runs action once the modal window now being shown waits for the user; a window
-  // that the action left open fails the test and is closed, so that no test hangs.
-  static void WhenModal(std::function<void()> action) {
-    QTimer::singleShot(0, [action = std::move(action)] {
-      action();
-      for (TCustomForm* form : {static_cast<TCustomForm*>(Form5), static_cast<TCustomForm*>(Form2)})
-        if (form->Modal() && form->ModalResult() == mrNone) {
-          ADD_FAILURE() << form->Caption() << " is still open";
-          form->SetModalResult(mrCancel);
-        }
-    });
-  }
-
-  vellum::testing::TTempDirectory folder_;
-};
+using BrowserWindowsTest = testing::BrowserTest;
 
 TEST_F(BrowserWindowsTest, TheProgramCreatesItsWindowsInOrderWithTheMainWindowFirst) {
   EXPECT_EQ(Application->Title(), "Datab\xE1ze");
@@ -135,13 +97,13 @@ TEST_F(BrowserWindowsTest, EnterWithNothingSelectedChoosesTheFirstEntry) {
 }
 
 TEST_F(BrowserWindowsTest, ASectionOnTheCommandLineSkipsTheChooserAndGivesTheCaption) {
-  WriteDataFile("data.ini", "[1]\nd_caption=Prvn\xED\n[2]\nd_caption=Druh\xE1 datab\xE1ze\n");
-  CommandLineSection = "2";
-  Form1->FormShow(Form1);
+  WriteSample();
+  const std::string& caption = sample::SampleDatabases()[1].Caption;
+  StartWithSection("2");
   EXPECT_FALSE(Form5->Showing());
   EXPECT_EQ(Form1->Section(), "2");
-  EXPECT_EQ(Form1->Caption(), "Druh\xE1 datab\xE1ze");
-  EXPECT_EQ(Form1->Label1->Caption(), "  Druh\xE1 datab\xE1ze  ");
+  EXPECT_EQ(Form1->Caption(), caption);
+  EXPECT_EQ(Form1->Label1->Caption(), "  " + caption + "  ");
 }
 
 TEST_F(BrowserWindowsTest, TheHelpShowsHelpTextAndReloadsOnlyAShortOne) {
@@ -191,7 +153,7 @@ TEST_F(BrowserWindowsTest, TheInformationLinksOpenMailAndWebAddresses) {
 }
 
 TEST_F(BrowserWindowsTest, EachWindowDrawsAtItsSize) {
-  WriteDataFile("data.ini", "[1]\nd_caption=Poradna \xE8ten\xE1\xF8\xF9\n[2]\nd_caption=Star\xE9 ro\xE8n\xEDky\n");
+  WriteSample();
   WriteDataFile("help.txt", "Kordal CD\r\n\r\nVyberte datab\xE1zi a ot\xE1zky podle \xE8\xEDsla a rubriky.\r\n");
   CommandLineSection = "1";
   Form1->FormShow(Form1);
