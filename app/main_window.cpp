@@ -105,7 +105,11 @@ const TClassInfo& TForm1::StaticClass() {
        PublishedMethod<&TForm1::Klapka6Click>("Klapka6Click"),
        PublishedMethod<&TForm1::Klapka11Click>("Klapka11Click"),
        PublishedMethod<&TForm1::Klapka12Click>("Klapka12Click"),
-       PublishedMethod<&TForm1::Klapka13Click>("Klapka13Click")});
+       PublishedMethod<&TForm1::Klapka13Click>("Klapka13Click"),
+       PublishedMethod<&TForm1::but_najitClick>("but_najitClick"),
+       PublishedMethod<&TForm1::Edit1KeyDown>("Edit1KeyDown"),
+       PublishedMethod<&TForm1::but_zrusitClick>("but_zrusitClick"),
+       PublishedMethod<&TForm1::but_hledatClick>("but_hledatClick")});
   return info;
 }
 

@@ -22,6 +22,7 @@ class TLabel;
 }  // namespace classlib
 
 namespace vellum {
+struct TLanguagePair;
 class TVellumQuery;
 class TVellumSession;
 }  // namespace vellum
@@ -68,6 +69,21 @@ class TForm1 : public classlib::TForm {
   void Klapka11Click(classlib::TObject* sender);
   void Klapka12Click(classlib::TObject* sender);
   void Klapka13Click(classlib::TObject* sender);
+
+  // The searches (main_window_search.cpp): the simple search (the button, Enter in
+  // Edit1), the clearing of the search filter and the advanced search window.
+  void but_najitClick(classlib::TObject* sender);
+  void Edit1KeyDown(classlib::TObject* sender, std::uint16_t& key, classlib::TShiftState shift);
+  void but_zrusitClick(classlib::TObject* sender);
+  void but_hledatClick(classlib::TObject* sender);
+  // A search's filter on the query, filtering on. When the text raises, the window is
+  // made usable again (default cursor, data source on, no search filter shown) before
+  // the error goes on to the standard error report.
+  void SetSearchFilter(const std::string& text);
+  // No search filter: filtering on over an empty text.
+  void ResetSearchFilter();
+  // The session's language and sort, under which the filter's LOWER lower-cases.
+  vellum::TLanguagePair SearchLanguage() const;
 
   // The category name of a value of the field r; empty for any other value.
   static std::string CategoryName(const std::string& r);
