@@ -56,9 +56,9 @@ bool IsTableWord(const std::string& name) {
   return true;
 }
 
+// A field of the current record as text; a field the table lacks raises.
 std::string FieldText(const vellum::TVellumQuery* query, const char* name) {
-  TField* field = query->FieldByName(name);
-  return field ? field->AsString() : std::string();
+  return query->FieldByName(name)->AsString();
 }
 
 }  // namespace
