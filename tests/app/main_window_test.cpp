@@ -302,6 +302,15 @@ TEST_F(MainWindowTest, TheLayoutPlacesTheControlsWithTheirHintsAndStates) {
   EXPECT_EQ(Form1->DataSource1->DataSet(), q);
 }
 
+TEST_F(MainWindowTest, TheDragStripEndsBeforeTheTitleBarsButtons) {
+  StartWithSection("1");
+  EXPECT_EQ(Form1->WindowHitTest(300, 10), HTCAPTION);
+  EXPECT_EQ(Form1->WindowHitTest(545, 10), HTCLIENT);
+  Click(Form1->Klapka13);
+  EXPECT_TRUE(Form3->Showing());
+  Form3->Hide();
+}
+
 TEST(MainWindowCategoryTest, CategoryNamesByTheFieldR) {
   const struct {
     const char* r;
