@@ -23,6 +23,7 @@ vellum::TLanguagePair TForm1::SearchLanguage() const {
 
 void TForm1::SetSearchFilter(const std::string& text) {
   try {
+    // Off and emptied first, so that a text that raises leaves no filter behind.
     VellumQuery1->SetFiltered(false);
     VellumQuery1->SetFilterText("");
     VellumQuery1->SetFilterOptions({foCaseInsensitive});
@@ -37,13 +38,6 @@ void TForm1::SetSearchFilter(const std::string& text) {
     UpdateStatus();
     throw;
   }
-}
-
-void TForm1::ResetSearchFilter() {
-  VellumQuery1->SetFiltered(false);
-  VellumQuery1->SetFilterText("");
-  VellumQuery1->SetFilterOptions({foCaseInsensitive});
-  VellumQuery1->SetFiltered(true);
 }
 
 void TForm1::but_najitClick(TObject*) {
@@ -61,7 +55,7 @@ void TForm1::but_najitClick(TObject*) {
     // "hledané slovo nenalezeno v žádném záznamu"
     FormsServices().MessageBox(this, "hledan\xE9 slovo nenalezeno v \x9E\xE1\x64n\xE9m z\xE1znamu", "Filtr",
                                MB_OK | MB_ICONINFORMATION);
-    ResetSearchFilter();
+    SetSearchFilter("");
     SearchFilterOn = false;
   }
   UpdateStatus();
@@ -75,7 +69,7 @@ void TForm1::Edit1KeyDown(TObject* sender, std::uint16_t& key, TShiftState) {
 
 void TForm1::but_zrusitClick(TObject*) {
   DataSource1->SetEnabled(false);
-  ResetSearchFilter();
+  SetSearchFilter("");
   SearchFilterOn = false;
   Rubriky(this);
   DataSource1->SetEnabled(true);

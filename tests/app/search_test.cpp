@@ -291,6 +291,7 @@ TEST_F(SearchTest, AFilterTheLanguageRefusesRestoresTheWindowBeforeTheErrorRepor
   EXPECT_TRUE(Form1->DataSource1->Enabled());
   EXPECT_FALSE(Form1->SearchFilterOn);
   EXPECT_FALSE(Marked(kSearchMarker));
+  EXPECT_FALSE(Form1->VellumQuery1->Filtered());
   EXPECT_EQ(Count(), all_);
   // The window works on: a search after it filters again.
   Form6->Close();
