@@ -208,7 +208,7 @@ void TForm1::FormShow(TObject* sender) {
   VellumQuery1->SQL()->Add("SELECT * FROM " + tableName_);
   VellumQuery1->PrepareQuery();
   Rubriky(this);
-  VellumQuery1->Open();
+  OpenQuery();
 
   std::string caption = ini.ReadString(section_, "d_caption", "Datab\xE1ze");
   SetCaption(caption);
@@ -245,8 +245,21 @@ void TForm1::Rubriky(TObject*) {
     // Without an issue or without a category nothing may match.
     if (!anyIssue || !anyCategory) sql->Add(std::string(anyIssue || anyCategory ? " AND " : "WHERE ") + "(r = '@@@@')");
   });
-  VellumQuery1->Open();
+  OpenQuery();
   UpdateStatus();
+}
+
+// An opening that fails takes the loading notice with it; the next one shows it again.
+void TForm1::OpenQuery() {
+  try {
+    VellumQuery1->Open();
+  } catch (...) {
+    if (Tag() == kNoticeShown) {
+      CloseLoadingNotice();
+      SetTag(kNoticeBefore);
+    }
+    throw;
+  }
 }
 
 void TForm1::UpdateStatus() {

@@ -150,6 +150,7 @@ class TForm1 : public classlib::TForm {
   TPrepinac* CategorySwitch(int index) const;
 
  private:
+  void OpenQuery();
   void CloseLoadingNotice();
   // Ctrl: the switches' handlers off while it is held, on again and one rebuild at
   // its release (also when the release happened outside the window).

@@ -19,6 +19,7 @@
 #include "classlib/forms/application.h"
 #include "classlib/forms/db_memo.h"
 #include "classlib/forms/edit.h"
+#include "classlib/forms/hint_window.h"
 #include "classlib/forms/image.h"
 #include "classlib/forms/input_simulation.h"
 #include "classlib/forms/label.h"
@@ -234,6 +235,11 @@ TEST_F(MainWindowTest, ALongTitleIsCutWithItsWholeTextAsHint) {
     if (c.cut) {
       EXPECT_EQ(Form1->Label9->Width(), 329);
       EXPECT_EQ(Form1->Label9->Hint(), title);
+      // Hovering shows the whole title.
+      SimulateHintRequest(Form1->Label9, 5, 5);
+      ASSERT_NE(Application->HintWindow(), nullptr);
+      EXPECT_EQ(Application->HintWindow()->Caption(), title);
+      Application->CancelHint();
     } else {
       EXPECT_LT(Form1->Label9->Width(), 330);
     }
@@ -355,6 +361,69 @@ TEST_F(MainWindowTest, TheLoadingNoticeAndTheWaitCursorBelongToTheOpening) {
   for (std::uint16_t percent : {0, 40, 99, 100}) Form1->VellumQuery1->OnQueryProgress(Form1->VellumQuery1, 1, percent, abort);
   EXPECT_EQ(Services().Cursors, (std::vector<TCursor>{crSQLWait, crSQLWait, crSQLWait, crDefault}));
   EXPECT_FALSE(abort);
+}
+
+TEST_F(MainWindowTest, TheFirstOpeningShowsTheLoadingNoticeUntilItIsOpen) {
+  CommandLineSection = "1";
+  struct TNoticeProbe : TObject {
+    void BeforeOpen(TDataSet* dataSet) {
+      Form1->VellumQuery1BeforeOpen(dataSet);
+      for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Name() == "FormX") Notice = Screen->Forms(i);
+      Shown = Notice && Notice->Showing();
+      Tag = Form1->Tag();
+      if (Notice) Size = {Notice->Width(), Notice->Height(), Notice->Color()};
+    }
+    TCustomForm* Notice = nullptr;
+    bool Shown = false;
+    int Tag = -1;
+    std::vector<int> Size;
+  } probe;
+  Form1->VellumQuery1->BeforeOpen = TDataSetNotifyEvent::Bind<&TNoticeProbe::BeforeOpen>(&probe);
+  Form1->Show();
+  EXPECT_TRUE(probe.Shown);
+  EXPECT_EQ(probe.Tag, 1);
+  EXPECT_EQ(probe.Size, (std::vector<int>{200, 10, 3221974}));
+  EXPECT_EQ(Form1->Tag(), 2);
+  for (int i = 0; i < Screen->FormCount(); ++i) EXPECT_NE(Screen->Forms(i)->Name(), "FormX");
+}
+
+TEST_F(MainWindowTest, AFirstOpeningThatFailsIsReportedAndTakesTheNoticeWithIt) {
+  WriteDataFile("data.ini", "[1]\r\nd_name=chybi.dat\r\nd_caption=Chyb\xED\r\n");
+  CommandLineSection = "1";
+  Form1->Show();
+  ASSERT_EQ(Services().Messages.size(), 1u);
+  EXPECT_NE(Services().Messages[0].Text.find("chybi"), std::string::npos);
+  EXPECT_FALSE(Form1->VellumQuery1->Active());
+  EXPECT_EQ(Form1->Tag(), 0);
+  for (int i = 0; i < Screen->FormCount(); ++i) EXPECT_NE(Screen->Forms(i)->Name(), "FormX");
+}
+
+TEST_F(MainWindowTest, TheDataFilesAreFoundWithoutRegardToCase) {
+  fs::rename(folder_.Path() / "dezuri", folder_.Path() / "DEZURI");
+  fs::rename(folder_.Path() / "DEZURI/data.ini", folder_.Path() / "DEZURI/Data.INI");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_.Path() / "DEZURI"))
+    if (entry.path().filename().string().starts_with("tipy02"))
+      fs::rename(entry.path(), entry.path().parent_path() / ("TIPY02" + entry.path().extension().string()));
+  StartWithSection("3");
+  EXPECT_EQ(Form1->Caption(), sample::SampleDatabases()[2].Caption);
+  EXPECT_EQ(Count(), static_cast<int>(sample::SectionRecords(3).size()));
+}
+
+TEST_F(MainWindowTest, ANumThatIsNotANumberIsReportedBeforeAnySwitchChanges) {
+  StartWithSection("1");
+  WriteDataFile("data.ini", "[1]\r\nd_name=poradna02.dat\r\nnum=tri\r\n");
+  WhenModal([] { Click(Form5->Button1); });
+  Click(Form1->Klapka1);
+  ASSERT_EQ(Services().Messages.size(), 1u);
+  EXPECT_FALSE(Form1->VellumQuery1->Active());
+  EXPECT_EQ(IssuesEnabled(), FirstOn(12));
+  // The switches still rebuild once a database opens again.
+  WriteSample();
+  WhenModal([] { Click(Form5->Button1); });
+  Click(Form1->Klapka1);
+  Click(Form1->CheckBox3);
+  EXPECT_EQ(Count(), Expected(1, [](int, int category) { return category != 1; }));
 }
 
 TEST_F(MainWindowTest, TheSessionTakesItsPrivateDirectoryAndClicksLeaveNoFileThere) {
