@@ -3,9 +3,13 @@
 // program's own code (the switch, the statement, the query's opening, the count, the
 // record shown). SQLite, in memory with the same rows, counts the same condition as a
 // reference for the statement alone (reads only, so its journal does not matter).
+// And the time from a simple search's click to its result (the filter on the query,
+// the count, the marker, the record shown), beside SQLite counting the same LIKE
+// condition over the same rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "app/klapka.h"
 #include "app/main_window.h"
 #include "app/prepinac.h"
 #include "app/program_folder.h"
@@ -21,6 +26,7 @@
 #include "app/sample/sample_records.h"
 #include "bench/bench_support.h"
 #include "classlib/forms/application.h"
+#include "classlib/forms/edit.h"
 #include "classlib/forms/input_simulation.h"
 #include "classlib/forms/label.h"
 #include "classlib/forms/services.h"
@@ -93,8 +99,8 @@ void BM_SwitchClickToCount(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchClickToCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The same rows and the same two conditions (all issues; categories 2 to 8, then 1 to 8).
-void BM_SqliteCountSameCondition(benchmark::State& state) {
+// The rows of the large database in an SQLite database in memory, table "velka".
+sqlite3* SqliteWithSameRows() {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   vellum::bench::Exec(db, "CREATE TABLE velka (p TEXT, r TEXT, name TEXT, otazka TEXT, odpoved TEXT, ccd TEXT)");
@@ -114,6 +120,12 @@ void BM_SqliteCountSameCondition(benchmark::State& state) {
   }
   sqlite3_finalize(insert);
   vellum::bench::Exec(db, "COMMIT");
+  return db;
+}
+
+// The same rows and the same two conditions (all issues; categories 2 to 8, then 1 to 8).
+void BM_SqliteCountSameCondition(benchmark::State& state) {
+  sqlite3* db = SqliteWithSameRows();
   std::string issues;
   for (const char* prefix : {"1/", "2/", "3/", "4/", "5/", "6/", "7/", "8/", "9/", "10", "11", "12"})
     issues += std::string(issues.empty() ? "" : " OR ") + "substr(p, 1, 2) = '" + prefix + "'";
@@ -137,6 +149,55 @@ void BM_SqliteCountSameCondition(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_SqliteCountSameCondition)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The simple search of word in all three fields: the time (the benchmark's own) from the
+// click of but_najit to its count, marker and record; between searches the search
+// filter is cleared, untimed. The peer, prepared once, counts the records whose
+// lower-cased fields are LIKE %lowered% (SQLite's lower() knows A to Z only, so it gets
+// the word lower-cased already).
+void SimpleSearch(benchmark::State& state, const std::string& word, const std::string& lowered) {
+  using Clock = std::chrono::steady_clock;
+  Browser();
+  kordal::TForm1* form = kordal::Form1;
+  sqlite3* db = SqliteWithSameRows();
+  sqlite3_stmt* count = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT COUNT(*) FROM velka WHERE lower(name) LIKE ?1 OR lower(otazka) LIKE ?1 OR "
+                     "lower(odpoved) LIKE ?1",
+                     -1, &count, nullptr);
+  const std::string pattern = "%" + lowered + "%";
+  Clock::duration ours{}, peer{};
+  int shown = 0, counted = 0;
+  for (auto _ : state) {
+    form->but_zrusitClick(form->but_zrusit);
+    form->Edit1->SetText(word);
+    Clock::time_point start = Clock::now();
+    classlib::SimulateClick(form->but_najit, 3, 3);
+    shown = std::stoi(form->Label5->Caption());
+    const Clock::duration searched = Clock::now() - start;
+    ours += searched;
+    state.SetIterationTime(std::chrono::duration<double>(searched).count());
+    start = Clock::now();
+    sqlite3_reset(count);
+    sqlite3_bind_text(count, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(count);
+    counted = sqlite3_column_int(count, 0);
+    peer += Clock::now() - start;
+  }
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  state.counters["count"] = shown;
+  state.counters["sqlite_count"] = counted;
+  state.counters["sqlite_ms"] = std::chrono::duration<double, std::milli>(peer).count() / state.iterations();
+  state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(peer);
+}
+void BM_SimpleSearchToResult(benchmark::State& state) { SimpleSearch(state, "Windows", "windows"); }
+// "POČÍTAČ": Czech capitals, lower-cased under the session's language ("počítač" for SQLite).
+void BM_SimpleSearchCzechToResult(benchmark::State& state) {
+  SimpleSearch(state, "PO\xC8\xCDTA\xC8", "po\xE8\xEDta\xE8");
+}
+BENCHMARK(BM_SimpleSearchToResult)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_SimpleSearchCzechToResult)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 }  // namespace
 
