@@ -56,9 +56,15 @@ bool IsTableWord(const std::string& name) {
   return true;
 }
 
+// The statement's first line; every statement the switches build starts with it.
+std::string SelectFrom(const std::string& tableName) {
+  if (!IsTableWord(tableName)) throw Exception("Neplatn\xFD n\xE1zev tabulky v data.ini: " + tableName);
+  return "SELECT * FROM " + tableName;
+}
+
+// A field of the current record as text; a field the table lacks raises.
 std::string FieldText(const vellum::TVellumQuery* query, const char* name) {
-  TField* field = query->FieldByName(name);
-  return field ? field->AsString() : std::string();
+  return query->FieldByName(name)->AsString();
 }
 
 }  // namespace
@@ -203,9 +209,7 @@ void TForm1::FormShow(TObject* sender) {
 
   VellumQuery1->Close();
   VellumQuery1->SetDatabaseName(DataFile(""));
-  if (!IsTableWord(tableName_))
-    throw Exception("Neplatn\xFD n\xE1zev tabulky v data.ini: " + tableName_);
-  VellumQuery1->SQL()->Add("SELECT * FROM " + tableName_);
+  VellumQuery1->SQL()->Add(SelectFrom(tableName_));
   VellumQuery1->PrepareQuery();
   Rubriky(this);
   OpenQuery();
@@ -218,11 +222,12 @@ void TForm1::FormShow(TObject* sender) {
 void TForm1::Rubriky(TObject*) {
   Edit1->SetText("");
   classlib::TStrings* sql = VellumQuery1->SQL();
+  const std::string select = SelectFrom(tableName_);
   allIssues_ = true;
   allCategories_ = true;
   sql->Update([&] {
     sql->Clear();
-    sql->Add("SELECT * FROM " + tableName_);
+    sql->Add(select);
     bool anyIssue = false;
     for (int i = 0; i < kIssueCount; ++i) {
       TPrepinac* issue = IssueSwitch(i);

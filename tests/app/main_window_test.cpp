@@ -17,6 +17,7 @@
 #include "classlib/data/field.h"
 #include "classlib/forms/db_text.h"
 #include "classlib/forms/application.h"
+#include "classlib/forms/db_grid.h"
 #include "classlib/forms/db_memo.h"
 #include "classlib/forms/edit.h"
 #include "classlib/forms/hint_window.h"
@@ -263,6 +264,44 @@ TEST_F(MainWindowTest, TheCurrentRecordShowsItsIssueCategoryAndMemosWithScrollBa
   EXPECT_EQ(seen, (std::set<std::string>{"icon", "scrolled"}));
 }
 
+TEST_F(MainWindowTest, TheLayoutPlacesTheControlsWithTheirHintsAndStates) {
+  const struct {
+    TControl* control;
+    int left, top;
+    const char* hint;
+  } cases[] = {
+      {Form1->Klapka1, 8, 31, "V\xFD\x62\xECr datab\xE1ze"}, {Form1->Klapka2, 541, 4, "N\xE1pov\xEC" "da"},
+      {Form1->Klapka13, 561, 4, "Informace"},                 {Form1->Klapka12, 595, 4, "Minimalizovat"},
+      {Form1->Klapka11, 616, 4, "Zav\xF8\xEDt"},             {Form1->but_najit, 532, 31, "Jednoduch\xE9 vyhled\xE1v\xE1n\xED"},
+      {Form1->but_hledat, 564, 31, "Roz\x9A\xED\xF8\x65n\xE9 vyhled\xE1v\xE1n\xED"},
+      {Form1->but_zrusit, 596, 31, "Zru\x9Ait filtry vyhled\xE1v\xE1n\xED"},
+      {Form1->CheckBox15, 14, 90, "1/"},                      {Form1->CheckBox23, 78, 116, "9/"},
+      {Form1->CheckBox24, 110, 116, "10"},                     {Form1->CheckBox26, 174, 116, "12"},
+      {Form1->DBGrid1, 222, 72, ""},                           {Form1->DBMemo2, 326, 358, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control->Name());
+    EXPECT_EQ(c.control->Left(), c.left);
+    EXPECT_EQ(c.control->Top(), c.top);
+    EXPECT_EQ(c.control->Hint(), c.hint);
+  }
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(Form1->CategorySwitch(i)->Tag(), i + 1);
+    EXPECT_TRUE(Form1->CategorySwitch(i)->checked());
+  }
+  for (TPrepinac* field : {Form1->CheckBox1, Form1->CheckBox2, Form1->CheckBoxX}) EXPECT_TRUE(field->checked());
+  EXPECT_FALSE(Form1->image5->Visible());
+  EXPECT_TRUE(Form1->DBMemo1->ReadOnly());
+  EXPECT_EQ(Form1->DBMemo1->BorderStyle(), bsNone);
+  EXPECT_EQ(Form1->Label5b->Alignment(), taRightJustify);
+  vellum::TVellumQuery* q = Form1->VellumQuery1;
+  EXPECT_EQ(q->SessionName(), "DBKORDAL");
+  EXPECT_TRUE(q->RequestLive());
+  EXPECT_EQ(q->MaxRowCount(), -1);
+  EXPECT_TRUE(q->FilterOptions().Contains(foCaseInsensitive));
+  EXPECT_EQ(Form1->DataSource1->DataSet(), q);
+}
+
 TEST(MainWindowCategoryTest, CategoryNamesByTheFieldR) {
   const struct {
     const char* r;
@@ -342,6 +381,11 @@ TEST_F(MainWindowTest, ATableNameThatIsNotOneWordIsReportedAndNotPrepared) {
     EXPECT_FALSE(Form1->VellumQuery1->Prepared());
     EXPECT_EQ(Form1->Caption(), caption);
     EXPECT_EQ(IssuesEnabled(), FirstOn(2));
+    // The switches keep their handler, but the name reaches no statement through them.
+    Click(Form1->CheckBox4);
+    ASSERT_EQ(Services().Messages.size(), 2u);
+    EXPECT_EQ(Services().Messages[1].Text, Services().Messages[0].Text);
+    EXPECT_FALSE(Form1->VellumQuery1->Active());
   }
   // A word of Czech letters, digits and "_" goes to the engine as it stands.
   Services().Clear();
