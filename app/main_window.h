@@ -76,12 +76,11 @@ class TForm1 : public classlib::TForm {
   void Edit1KeyDown(classlib::TObject* sender, std::uint16_t& key, classlib::TShiftState shift);
   void but_zrusitClick(classlib::TObject* sender);
   void but_hledatClick(classlib::TObject* sender);
-  // A search's filter on the query, filtering on. When the text raises, the window is
-  // made usable again (default cursor, data source on, no search filter shown) before
-  // the error goes on to the standard error report.
+  // A search's filter on the query, filtering on (an empty text: no search filter).
   void SetSearchFilter(const std::string& text);
-  // No search filter: filtering on over an empty text.
-  void ResetSearchFilter();
+  // After a step of a search raised, before the error goes on to the standard error
+  // report: the default cursor, the data source on, no search filter shown.
+  void SearchFailed();
   // The session's language and sort, under which the filter's LOWER lower-cases.
   vellum::TLanguagePair SearchLanguage() const;
 

@@ -52,26 +52,32 @@ std::string TForm6::FilterText(vellum::TLanguagePair language) const {
 }
 
 void TForm6::Button2Click(TObject*) {
-  Screen->SetCursor(crSQLWait);
-  Form1->DataSource1->SetEnabled(false);
-  if (Edit1->Text().empty())
-    // "Zadejte vyhledávací podmínky." / "Upozornění"
-    FormsServices().MessageBox(this, "Zadejte vyhled\xE1vac\xED podm\xEDnky.", "Upozorn\xEC" "n\xED", MB_OK);
-  else
-    Form1->SetSearchFilter(FilterText(Form1->SearchLanguage()));
-  Form1->UpdateStatus();
-  Form1->DataSource1->SetEnabled(true);
-  if (!Form1->VellumQuery1->IsEmpty()) {
-    Form1->SearchFilterOn = true;
-  } else {
-    // "Zadaným podmínkám nevyhovuje žádný záznam v databázi."
-    FormsServices().MessageBox(Form1, "Zadan\xFDm podm\xEDnk\xE1m nevyhovuje \x9E\xE1\x64n\xFD z\xE1znam v datab\xE1zi.",
-                               "Filtr", MB_OK | MB_ICONINFORMATION);
-    Form1->but_zrusitClick(this);
+  try {
+    Screen->SetCursor(crSQLWait);
+    Form1->DataSource1->SetEnabled(false);
+    if (Edit1->Text().empty())
+      // "Zadejte vyhledávací podmínky." / "Upozornění"
+      FormsServices().MessageBox(this, "Zadejte vyhled\xE1vac\xED podm\xEDnky.", "Upozorn\xEC" "n\xED", MB_OK);
+    else
+      Form1->SetSearchFilter(FilterText(Form1->SearchLanguage()));
+    Form1->UpdateStatus();
+    Form1->DataSource1->SetEnabled(true);
+    if (!Form1->VellumQuery1->IsEmpty()) {
+      Form1->SearchFilterOn = true;
+    } else {
+      // "Zadaným podmínkám nevyhovuje žádný záznam v databázi."
+      FormsServices().MessageBox(Form1,
+                                 "Zadan\xFDm podm\xEDnk\xE1m nevyhovuje \x9E\xE1\x64n\xFD z\xE1znam v datab\xE1zi.",
+                                 "Filtr", MB_OK | MB_ICONINFORMATION);
+      Form1->but_zrusitClick(this);
+    }
+    Form1->UpdateStatus();
+    Screen->SetCursor(crDefault);
+    Form1->VellumQuery1AfterScroll(Form1->VellumQuery1);
+  } catch (...) {
+    Form1->SearchFailed();
+    throw;
   }
-  Form1->UpdateStatus();
-  Screen->SetCursor(crDefault);
-  Form1->VellumQuery1AfterScroll(Form1->VellumQuery1);
   Close();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chooser_window.h"
 #include "app/klapka.h"
 #include "app/prepinac.h"
 #include "app/sample/sample_records.h"
@@ -19,6 +20,7 @@
 #include "classlib/forms/edit.h"
 #include "classlib/forms/input_simulation.h"
 #include "classlib/forms/label.h"
+#include "classlib/forms/list_box.h"
 #include "classlib/forms/services.h"
 #include "components/vellum_query.h"
 
@@ -291,12 +293,36 @@ TEST_F(SearchTest, AFilterTheLanguageRefusesRestoresTheWindowBeforeTheErrorRepor
   EXPECT_TRUE(Form1->DataSource1->Enabled());
   EXPECT_FALSE(Form1->SearchFilterOn);
   EXPECT_FALSE(Marked(kSearchMarker));
+  EXPECT_FALSE(Form1->VellumQuery1->Filtered());
   EXPECT_EQ(Count(), all_);
   // The window works on: a search after it filters again.
   Form6->Close();
   SimpleSearch("Windows");
   EXPECT_TRUE(Form1->SearchFilterOn);
   EXPECT_LT(Count(), all_);
+}
+
+TEST_F(SearchTest, ASearchOverADatabaseThatDidNotOpenLeavesTheWindowWorking) {
+  WriteDataFile("data.ini", "[1]\r\nd_name=chybi.dat\r\nnum=12\r\nall=on\r\n[2]\r\nd_name=poradna01.dat\r\nnum=12\r\nall=on\r\n");
+  WhenModal([] { Click(Form5->Button1); });
+  Click(Form1->Klapka1);
+  ASSERT_FALSE(Form1->VellumQuery1->Active());
+  Services().Clear();
+  SimpleSearch("Windows");
+  ASSERT_FALSE(Services().Messages.empty());
+  EXPECT_EQ(Services().Messages.back().Flags, MB_OK | MB_ICONERROR);
+  EXPECT_TRUE(Form1->DataSource1->Enabled());
+  EXPECT_FALSE(Form1->SearchFilterOn);
+  Click(Form1->but_zrusit);
+  EXPECT_TRUE(Form1->DataSource1->Enabled());
+  // The next database shows its records in the grid and the fields again.
+  WhenModal([] {
+    Form5->ListBox1->SetItemIndex(1);
+    Click(Form5->Button1);
+  });
+  Click(Form1->Klapka1);
+  EXPECT_EQ(Count(), all_);
+  EXPECT_TRUE(Form1->DataSource1->Enabled());
 }
 
 TEST_F(SearchTest, TheSearchWindowEnablesItsWordsAndButtonsInTurn) {
