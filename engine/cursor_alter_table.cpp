@@ -300,11 +300,7 @@ void TDataCursor::CopyIntoNewTable(TAlterWork& w) {
     // Values are converted under the old table's language, in which they were written.
     TFormatSettingsScope formats(languageId_, sortId_);
     for (std::int32_t p = 1; p <= total && completed; ++p) {
-      TRecord* record = GetRecord(p, true, kReadForward);
-      const bool active = record->Status() == kRecordActive;
-      if (active) std::memcpy(oldImage.data(), record->Image(), oldImage.size());
-      ReleaseRecord(record);
-      if (active) {
+      if (CopyActiveRecord(p, oldImage.data())) {
         work->InitRecord(newImage.data());
         record_image::SetRowId(newImage.data(), record_image::RowId(oldImage.data()));
         for (std::int32_t position = 1; position <= oldFields && completed; ++position) {
@@ -516,11 +512,7 @@ bool TDataCursor::RebuildIndexesInKeyOrder(TAlterWork& w, std::uint32_t indexes,
     std::vector<std::uint8_t> image(table_->RecordSize());
     TIndexKey key;
     for (std::int32_t p = 1; p <= total; ++p) {
-      TRecord* record = GetRecord(p, true, kReadForward);
-      const bool active = record->Status() == kRecordActive;
-      if (active) std::memcpy(image.data(), record->Image(), image.size());
-      ReleaseRecord(record);
-      if (!active) continue;
+      if (!CopyActiveRecord(p, image.data())) continue;
       each([&](std::uint8_t i) {
         BuildIndexKey(sorters[i]->Layout(), image.data(), key.data());
         sorters[i]->Add(key.data(), p);
@@ -595,11 +587,7 @@ void TDataCursor::RebuildIndexesRecordByRecord(TAlterWork& w, std::uint32_t inde
   auto keyOf = [&](std::int32_t i) { return keys.data() + static_cast<std::size_t>(i) * kMaxKeySize; };
   auto built = [&](std::int32_t i) { return (indexes & (1u << i)) != 0; };
   for (std::int32_t p = 1; p <= total && completed; ++p) {
-    TRecord* record = GetRecord(p, true, kReadForward);
-    const bool active = record->Status() == kRecordActive;
-    if (active) std::memcpy(image.data(), record->Image(), image.size());
-    ReleaseRecord(record);
-    if (active) {
+    if (CopyActiveRecord(p, image.data())) {
       std::string duplicateIn;
       bool duplicate = false;
       try {

@@ -49,14 +49,13 @@ void TDataCursor::WalkSortedKeys(TKeySorter& sorter, const std::vector<std::int3
 void TDataCursor::BuildIndexInKeyOrder(std::vector<std::int32_t>& duplicates) {
   const std::int32_t total = GetPhysicalRecordCount();
   TKeySorter sorter(keyLayout_, KeyRunDirectory(), table_->IsInMemory());
+  std::vector<std::uint8_t> image(table_->RecordSize());
   TIndexKey key;
   for (std::int32_t p = 1; p <= total; ++p) {
-    TRecord* record = GetRecord(p, true, kReadForward);
-    if (record->Status() == kRecordActive) {
-      BuildKey(record->Image(), key.data());
+    if (CopyActiveRecord(p, image.data())) {
+      BuildKey(image.data(), key.data());
       sorter.Add(key.data(), p);
     }
-    ReleaseRecord(record);
     if (callbacks_.IndexProgress)
       callbacks_.IndexProgress(callbacks_.IndexProgressData, p, static_cast<std::int32_t>(p * 100LL / total));
   }

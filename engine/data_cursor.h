@@ -487,6 +487,9 @@ class TDataCursor : public TIndexCursor {
   void ReturnPageBuffer(TPage*& page);
   TRecord* GetRecord(std::int32_t recordNumber, bool readAhead, std::int32_t direction);
   void ReleaseRecord(TRecord* record);
+  // Reads a record in a walk over every slot (with read-ahead); when it is active its
+  // image goes to image, of the record size, and the answer is true.
+  bool CopyActiveRecord(std::int32_t recordNumber, std::uint8_t* image);
   TRecord* TakeFreeRecord();
   void DeleteSlot(TRecord* record);
   std::int32_t NextFreeRecord() const;

@@ -145,20 +145,10 @@ void TKeySorter::Sort() {
 
 // ---- Reading in order ------------------------------------------------------------------
 
-bool TKeySorter::Before(const TRun* x, const TRun* y) const {
-  return Order(x->Prefix, x->Current, y->Prefix, y->Current) < 0;
-}
-
 void TKeySorter::Sink(std::int32_t i) {
-  for (;;) {
-    std::int32_t smallest = i;
-    const std::int32_t left = 2 * i + 1, right = left + 1;
-    if (left < heapSize_ && Before(heap_[left], heap_[smallest])) smallest = left;
-    if (right < heapSize_ && Before(heap_[right], heap_[smallest])) smallest = right;
-    if (smallest == i) return;
-    std::swap(heap_[i], heap_[smallest]);
-    i = smallest;
-  }
+  SinkRun(heap_, heapSize_, i, [this](const TRun* x, const TRun* y) {
+    return Order(x->Prefix, x->Current, y->Prefix, y->Current) < 0;
+  });
 }
 
 void TKeySorter::StartMerge() {

@@ -65,7 +65,6 @@ class TKeySorter {
   void MergeRuns();
   void StartMerge();
   void Sink(std::int32_t i);
-  bool Before(const TRun* x, const TRun* y) const;
 
   TKeyLayout layout_;
   std::int32_t keyLength_;

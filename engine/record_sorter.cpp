@@ -484,17 +484,7 @@ void TRecordSorter::Merge(std::int32_t first, TOutput* output, TRun* target) {
     const std::int32_t c = KeyOrder(x->Prefix, x->Current->KeyBuffer(), y->Prefix, y->Current->KeyBuffer());
     return c < 0 || (c == 0 && x->Order < y->Order);
   };
-  auto sink = [&](std::int32_t i) {
-    for (;;) {
-      std::int32_t smallest = i;
-      const std::int32_t left = 2 * i + 1, right = left + 1;
-      if (left < size && before(heap[left], heap[smallest])) smallest = left;
-      if (right < size && before(heap[right], heap[smallest])) smallest = right;
-      if (smallest == i) return;
-      std::swap(heap[i], heap[smallest]);
-      i = smallest;
-    }
-  };
+  auto sink = [&](std::int32_t i) { SinkRun(heap, size, i, before); };
   for (std::int32_t i = size / 2 - 1; i >= 0; --i) sink(i);
 
   const std::int32_t targetCapacity = target ? std::max(1, runBufferCapacity_ / recordSize_) : 0;

@@ -5,6 +5,7 @@
 // buffer of fixed-size entries, and closed and deleted with the object.
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "support/file_handler.h"
 
@@ -44,5 +45,21 @@ class TRunFile : public TEngineHeapObject {
   std::int32_t buffered_ = 0;  // bytes in the buffer
   std::int32_t next_ = 0;      // offset of the next entry in the buffer
 };
+
+// A merge of runs keeps its runs in a min-heap by their current entries: after the top
+// run moved on (or the heap changed at i), it sinks to its place. before(x, y) orders
+// two runs.
+template <class TRun, class TBefore>
+void SinkRun(TRun** heap, std::int32_t size, std::int32_t i, TBefore before) {
+  for (;;) {
+    std::int32_t smallest = i;
+    const std::int32_t left = 2 * i + 1, right = left + 1;
+    if (left < size && before(heap[left], heap[smallest])) smallest = left;
+    if (right < size && before(heap[right], heap[smallest])) smallest = right;
+    if (smallest == i) return;
+    std::swap(heap[i], heap[smallest]);
+    i = smallest;
+  }
+}
 
 }  // namespace vellum
