@@ -6,6 +6,8 @@
 //                 with CREATE TABLE ... AS SELECT plus its primary-key index
 //                 (ratio_rebuild)
 //   CreateIndex   AddIndex on the text column | SQLite's CREATE INDEX
+//   RebuildIndex  AlterTable making that index descending: only the index is rebuilt |
+//                 SQLite's DROP INDEX and CREATE INDEX ... DESC in one transaction
 // The engine runs on an exclusive table without forced flushing; SQLite with
 // synchronous=OFF and journal_mode=MEMORY. VELLUM_BENCH_ROWS changes the row count.
 #include <benchmark/benchmark.h>
@@ -66,24 +68,35 @@ class TBench {
 
   // The table's definition as it stands, with one integer column more.
   void AddColumn(const std::string& name) {
+    Alter([&](std::vector<TEngineFieldDesc>& fields, std::vector<TEngineIndexDesc>&) {
+      std::uint16_t largest = 0;
+      for (const TEngineFieldDesc& f : fields) largest = std::max(largest, f.Number);
+      TEngineFieldDesc added;
+      added.Number = static_cast<std::uint16_t>(largest + 1);
+      added.SetName(name);
+      added.DataType = kFieldTypeInteger;
+      fields.push_back(added);
+    });
+  }
+  // The name index (the first secondary one) turned the other way round.
+  void FlipNameIndex() {
+    Alter([](std::vector<TEngineFieldDesc>&, std::vector<TEngineIndexDesc>& indexes) {
+      indexes[1].Descending = indexes[1].Descending ? 0 : 1;
+    });
+  }
+  // AlterTable with the table's definition as change makes it.
+  template <class TChange>
+  void Alter(TChange change) {
     TDataCursor c(directory_);
     c.SetTableName("T");
     c.SetExclusive(true);
     c.Open();
     std::vector<TEngineFieldDesc> fields(c.GetFieldCount());
-    std::uint16_t largest = 0;
-    for (std::uint16_t f = 1; f <= c.GetFieldCount(); ++f) {
-      c.GetFieldDescByPosition(f, fields[f - 1]);
-      largest = std::max(largest, fields[f - 1].Number);
-    }
-    TEngineFieldDesc added;
-    added.Number = static_cast<std::uint16_t>(largest + 1);
-    added.SetName(name);
-    added.DataType = kFieldTypeInteger;
-    fields.push_back(added);
+    for (std::uint16_t f = 1; f <= c.GetFieldCount(); ++f) c.GetFieldDescByPosition(f, fields[f - 1]);
     std::vector<TEngineIndexDesc> indexes(1 + c.GetSecondaryIndexCount());
     for (std::size_t i = 0; i < indexes.size(); ++i) c.GetIndexDesc(static_cast<std::uint8_t>(i), indexes[i]);
     c.Close(false);
+    change(fields, indexes);
     std::vector<const TEngineFieldDesc*> fieldPointers;
     for (const auto& f : fields) fieldPointers.push_back(&f);
     std::vector<const TEngineIndexDesc*> indexPointers;
@@ -218,8 +231,36 @@ void BM_CreateIndex(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
 }
 
+// A separate comparison: the index rebuild of a restructure.
+void BM_RebuildIndex(benchmark::State& state) {
+  TBench& bench = Bench();
+  bench.AddNameIndex();
+  bench.Exec("CREATE INDEX t_name ON t (name)");
+  double ours = 0, peer = 0;
+  bool descending = false;
+  for (auto _ : state) {
+    descending = !descending;
+    auto start = Clock::now();
+    bench.FlipNameIndex();
+    ours += bench::Seconds(start);
+    start = Clock::now();
+    bench.Exec("BEGIN");
+    bench.Exec("DROP INDEX t_name");
+    bench.Exec(std::string("CREATE INDEX t_name ON t (name") + (descending ? " DESC)" : ")"));
+    bench.Exec("COMMIT");
+    peer += bench::Seconds(start);
+  }
+  bench.DropNameIndex();
+  bench.Exec("DROP INDEX t_name");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["table_s"] = ours / n;
+  state.counters["sqlite_s"] = peer / n;
+  state.counters["ratio"] = ours / peer;
+}
+
 BENCHMARK(BM_AddColumn)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateIndex)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildIndex)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

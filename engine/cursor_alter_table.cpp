@@ -24,6 +24,9 @@
 #include "engine/data_session.h"
 #include "engine/data_table.h"
 #include "engine/definition_copy.h"
+#include "engine/index_builder.h"
+#include "engine/index_key.h"
+#include "engine/key_sorter.h"
 #include "engine/password_for_operation.h"
 #include "engine/record.h"
 #include "engine/record_image.h"
@@ -297,11 +300,7 @@ void TDataCursor::CopyIntoNewTable(TAlterWork& w) {
     // Values are converted under the old table's language, in which they were written.
     TFormatSettingsScope formats(languageId_, sortId_);
     for (std::int32_t p = 1; p <= total && completed; ++p) {
-      TRecord* record = GetRecord(p, true, kReadForward);
-      const bool active = record->Status() == kRecordActive;
-      if (active) std::memcpy(oldImage.data(), record->Image(), oldImage.size());
-      ReleaseRecord(record);
-      if (active) {
+      if (CopyActiveRecord(p, oldImage.data())) {
         work->InitRecord(newImage.data());
         record_image::SetRowId(newImage.data(), record_image::RowId(oldImage.data()));
         for (std::int32_t position = 1; position <= oldFields && completed; ++position) {
@@ -455,44 +454,15 @@ void TDataCursor::RebuildChangedIndexes(TAlterWork& w) {
     bool completed = true;
     if (marked != 0 && table_->ActiveCount() > 0) {
       const std::uint8_t previous = indexNumber_;
-      const std::int32_t total = GetPhysicalRecordCount();
-      std::vector<std::uint8_t> image(table_->RecordSize());
-      std::vector<std::uint8_t> keys(static_cast<std::size_t>(newCount + 1) * kMaxKeySize);
-      auto keyOf = [&](std::int32_t i) { return keys.data() + static_cast<std::size_t>(i) * kMaxKeySize; };
-      auto built = [&](std::int32_t i) { return (marked & (1u << i)) && (i > 0 || w.Indexes[0]->FieldCount > 0); };
-      for (std::int32_t p = 1; p <= total && completed; ++p) {
-        TRecord* record = GetRecord(p, true, kReadForward);
-        const bool active = record->Status() == kRecordActive;
-        if (active) std::memcpy(image.data(), record->Image(), image.size());
-        ReleaseRecord(record);
-        if (active) {
-          std::string duplicateIn;
-          bool duplicate = false;
-          try {
-            for (std::int32_t i = 0; i <= newCount && !duplicate; ++i) {
-              if (!built(i)) continue;
-              SetIndex(static_cast<std::uint8_t>(i));
-              BuildKey(image.data(), keyOf(i));
-              if (HasDuplicateKey(keyOf(i))) {
-                duplicate = true;
-                duplicateIn = indexName_;
-              }
-            }
-            for (std::int32_t i = 0; i <= newCount && !duplicate; ++i) {
-              if (!built(i)) continue;
-              SetIndex(static_cast<std::uint8_t>(i));
-              InsertKey(keyOf(i), p);
-            }
-          } catch (const EVellumEngineError& e) {
-            if (!IsRecordFailure(static_cast<TEngineErrorCode>(e.ErrorCode()))) throw;
-            completed = ReportLoss(w, kLossOther, "");
-          }
-          if (duplicate) {
-            completed = ReportLoss(w, kLossDuplicate, duplicateIn);
-            if (completed) duplicates.push_back(p);
-          }
-        }
-        ReportRestructureProgress(p, total);
+      // The primary index is filled only when it has fields.
+      std::uint32_t built = marked;
+      if (w.Indexes[0]->FieldCount == 0) built &= ~1u;
+      try {
+        if (!RebuildIndexesInKeyOrder(w, built, duplicates, completed))
+          RebuildIndexesRecordByRecord(w, built, duplicates, completed);
+      } catch (...) {
+        SetIndex(previous);
+        throw;
       }
       SetIndex(previous);
     }
@@ -515,6 +485,136 @@ void TDataCursor::RebuildChangedIndexes(TAlterWork& w) {
       // The backup stays beside the table.
     }
     throw;
+  }
+}
+
+bool TDataCursor::RebuildIndexesInKeyOrder(TAlterWork& w, std::uint32_t indexes,
+                                           std::vector<std::int32_t>& duplicates, bool& completed) {
+  const std::int32_t newCount = w.Definition.SecondaryCount;
+  const std::int32_t total = GetPhysicalRecordCount();
+  auto each = [&](auto&& action) {
+    for (std::int32_t i = 0; i <= newCount; ++i)
+      if (indexes & (1u << i)) action(static_cast<std::uint8_t>(i));
+  };
+  std::vector<std::unique_ptr<TKeySorter>> sorters(static_cast<std::size_t>(newCount + 1));
+  std::vector<std::uint8_t> uniques;
+  each([&](std::uint8_t i) {
+    SetIndex(i);
+    sorters[i] = std::make_unique<TKeySorter>(keyLayout_, KeyRunDirectory(), table_->IsInMemory());
+    if (unique_ != 0) uniques.push_back(i);
+  });
+  // The records a unique index keeps out (later records with a key it holds), all
+  // from one index, whose name the reports give.
+  std::vector<std::int32_t> kept;
+  std::int32_t duplicateIndex = -1;
+  std::uint32_t filled = 0;
+  try {
+    std::vector<std::uint8_t> image(table_->RecordSize());
+    TIndexKey key;
+    for (std::int32_t p = 1; p <= total; ++p) {
+      if (!CopyActiveRecord(p, image.data())) continue;
+      each([&](std::uint8_t i) {
+        BuildIndexKey(sorters[i]->Layout(), image.data(), key.data());
+        sorters[i]->Add(key.data(), p);
+      });
+    }
+    each([&](std::uint8_t i) { sorters[i]->Sort(); });
+
+    auto fill = [&](std::uint8_t i, const std::vector<std::int32_t>& skipped, std::vector<std::int32_t>* found) {
+      SetIndex(i);
+      TIndexBuilder builder(table_->IndexFile(), *this);
+      WalkSortedKeys(*sorters[i], skipped, found, &builder);
+      filled |= 1u << i;
+    };
+    if (uniques.size() == 1) {
+      // The one unique index goes first; what it keeps out stays out of the others.
+      fill(uniques[0], {}, &kept);
+      if (!kept.empty()) duplicateIndex = uniques[0];
+    } else {
+      // With several, a record kept out of one is missing from the others when they
+      // are checked record by record; that holds the same only while a single index
+      // has duplicates at all.
+      for (const std::uint8_t u : uniques) {
+        std::vector<std::int32_t> found;
+        SetIndex(u);
+        WalkSortedKeys(*sorters[u], {}, &found, nullptr);
+        if (found.empty()) continue;
+        if (duplicateIndex >= 0) return false;
+        duplicateIndex = u;
+        kept = std::move(found);
+      }
+    }
+    each([&](std::uint8_t i) {
+      if (!(filled & (1u << i))) fill(i, kept, nullptr);
+    });
+  } catch (const EVellumEngineError& e) {
+    if (!IsRecordFailure(static_cast<TEngineErrorCode>(e.ErrorCode()))) throw;
+    // A key that cannot be added is reported with its record: the trees filled so far
+    // go back, and the rebuild goes record by record.
+    each([&](std::uint8_t i) {
+      if (!(filled & (1u << i))) return;
+      SetIndex(i);
+      FreePageTree();
+      table_->SetRootPage(i, 0);
+    });
+    return false;
+  }
+
+  // The reports and the progress as a rebuild record by record gives them.
+  std::string duplicateIn;
+  if (duplicateIndex >= 0) {
+    SetIndex(static_cast<std::uint8_t>(duplicateIndex));
+    duplicateIn = indexName_;
+  }
+  std::size_t next = 0;
+  for (std::int32_t p = 1; p <= total && completed; ++p) {
+    if (next < kept.size() && kept[next] == p) {
+      ++next;
+      completed = ReportLoss(w, kLossDuplicate, duplicateIn);
+      if (completed) duplicates.push_back(p);
+    }
+    ReportRestructureProgress(p, total);
+  }
+  return true;
+}
+
+void TDataCursor::RebuildIndexesRecordByRecord(TAlterWork& w, std::uint32_t indexes,
+                                               std::vector<std::int32_t>& duplicates, bool& completed) {
+  const std::int32_t newCount = w.Definition.SecondaryCount;
+  const std::int32_t total = GetPhysicalRecordCount();
+  std::vector<std::uint8_t> image(table_->RecordSize());
+  std::vector<std::uint8_t> keys(static_cast<std::size_t>(newCount + 1) * kMaxKeySize);
+  auto keyOf = [&](std::int32_t i) { return keys.data() + static_cast<std::size_t>(i) * kMaxKeySize; };
+  auto built = [&](std::int32_t i) { return (indexes & (1u << i)) != 0; };
+  for (std::int32_t p = 1; p <= total && completed; ++p) {
+    if (CopyActiveRecord(p, image.data())) {
+      std::string duplicateIn;
+      bool duplicate = false;
+      try {
+        for (std::int32_t i = 0; i <= newCount && !duplicate; ++i) {
+          if (!built(i)) continue;
+          SetIndex(static_cast<std::uint8_t>(i));
+          BuildKey(image.data(), keyOf(i));
+          if (HasDuplicateKey(keyOf(i))) {
+            duplicate = true;
+            duplicateIn = indexName_;
+          }
+        }
+        for (std::int32_t i = 0; i <= newCount && !duplicate; ++i) {
+          if (!built(i)) continue;
+          SetIndex(static_cast<std::uint8_t>(i));
+          InsertKey(keyOf(i), p);
+        }
+      } catch (const EVellumEngineError& e) {
+        if (!IsRecordFailure(static_cast<TEngineErrorCode>(e.ErrorCode()))) throw;
+        completed = ReportLoss(w, kLossOther, "");
+      }
+      if (duplicate) {
+        completed = ReportLoss(w, kLossDuplicate, duplicateIn);
+        if (completed) duplicates.push_back(p);
+      }
+    }
+    ReportRestructureProgress(p, total);
   }
 }
 

@@ -11,7 +11,9 @@
 #include "engine/cursor_read_scope.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
+#include "engine/index_builder.h"
 #include "engine/index_maintenance.h"
+#include "engine/key_sorter.h"
 #include "engine/page.h"
 #include "engine/record.h"
 #include "support/engine_errors.h"
@@ -295,17 +297,19 @@ void TDataCursor::RebuildIndexes() {
     table_->SetNoPrimaryIndex(true);
     SetIndex(kSysDeletedIndex);
     const std::int32_t total = GetPhysicalRecordCount();
-    const std::size_t length = keyLength_;
-    std::vector<std::uint8_t> keys(static_cast<std::size_t>(total) * length);
-    std::vector<std::int32_t> records(static_cast<std::size_t>(total));
+    // Every slot has its entry; sorted, they are laid into the tree bottom up.
+    TKeySorter sorter(keyLayout_, KeyRunDirectory(), table_->IsInMemory());
+    TIndexKey key;
     for (std::int32_t i = 1; i <= total; ++i) {
       TRecord* record = GetRecord(i, true, kReadForward);
       if (record->Status() == kRecordActive) IncActiveCount();
-      BuildDeletedKey(record->Image(), keys.data() + static_cast<std::size_t>(i - 1) * length);
+      BuildDeletedKey(record->Image(), key.data());
       ReleaseRecord(record);
-      records[i - 1] = i;
+      sorter.Add(key.data(), i);
     }
-    InsertKeysInOrder(keys, records, nullptr);
+    sorter.Sort();
+    TIndexBuilder builder(table_->IndexFile(), *this);
+    WalkSortedKeys(sorter, {}, nullptr, &builder);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -605,6 +605,14 @@ TRecord* TDataCursor::GetRecord(std::int32_t recordNumber, bool readAhead, std::
 
 void TDataCursor::ReleaseRecord(TRecord* record) { table_->ReleaseRecord(record); }
 
+bool TDataCursor::CopyActiveRecord(std::int32_t recordNumber, std::uint8_t* image) {
+  TRecord* record = GetRecord(recordNumber, true, kReadForward);
+  const bool active = record->Status() == kRecordActive;
+  if (active) std::memcpy(image, record->Image(), table_->RecordSize());
+  ReleaseRecord(record);
+  return active;
+}
+
 TRecord* TDataCursor::TakeFreeRecord() {
   TRecord* record = nullptr;
   if (!table_->TakeFreeRecord(this, record) || !record) throw TStartOver();

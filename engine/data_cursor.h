@@ -45,6 +45,8 @@ class TDataTable;
 class TExpressionParser;
 class TExpToken;
 class TFilter;
+class TIndexBuilder;
+class TKeySorter;
 class TPage;
 class TRecord;
 class TRecordsBitmap;
@@ -202,13 +204,18 @@ class TDataCursor : public TIndexCursor {
   // with duplicate keys keeps the first record of each key and deletes the later ones,
   // once the index is complete.
   void AddIndex(TEngineIndexDesc& desc);
-  // Inserts the keys of every active record into the current index in key order; the
-  // records whose key a unique index holds already are listed in slot order.
+  // Fills the current, empty index with the keys of every active record, sorted and
+  // then laid into the tree bottom up; a unique index keeps the first record of each
+  // key, and the later ones are listed in slot order.
   void BuildIndexInKeyOrder(std::vector<std::int32_t>& duplicates);
-  // Inserts the keys (keyLength_ bytes each) with their record numbers in key order;
-  // with a list, later records with a key of a unique index already held go to it.
-  void InsertKeysInOrder(const std::vector<std::uint8_t>& keys, const std::vector<std::int32_t>& records,
-                         std::vector<std::int32_t>* duplicates);
+  // Walks the sorted keys of the current index, leaving out the records listed in
+  // skipped (in ascending order). With duplicates, an entry of a unique index whose key
+  // equals the one before goes there (sorted at the end) instead of into the tree; the
+  // others fill the builder, when there is one.
+  void WalkSortedKeys(TKeySorter& sorter, const std::vector<std::int32_t>& skipped,
+                      std::vector<std::int32_t>* duplicates, TIndexBuilder* builder);
+  // Where key sorts keep their run files: the session's private directory.
+  std::string KeyRunDirectory() const;
   void DeleteIndex(std::string_view name, bool remove);
   void DeleteIndexByNumber(std::uint8_t index, bool remove);
   void SetIndex(std::uint8_t index);
@@ -480,6 +487,9 @@ class TDataCursor : public TIndexCursor {
   void ReturnPageBuffer(TPage*& page);
   TRecord* GetRecord(std::int32_t recordNumber, bool readAhead, std::int32_t direction);
   void ReleaseRecord(TRecord* record);
+  // Reads a record in a walk over every slot (with read-ahead); when it is active its
+  // image goes to image, of the record size, and the answer is true.
+  bool CopyActiveRecord(std::int32_t recordNumber, std::uint8_t* image);
   TRecord* TakeFreeRecord();
   void DeleteSlot(TRecord* record);
   std::int32_t NextFreeRecord() const;
@@ -604,6 +614,15 @@ class TDataCursor : public TIndexCursor {
   struct TAlterWork;
   void CopyIntoNewTable(TAlterWork& work);
   void RebuildChangedIndexes(TAlterWork& work);
+  // Fill the indexes of the mask (marked for rebuilding) from every active record, with
+  // the data-loss reports and progress of the rebuild; completed turns false when a
+  // report stopped it. The first sorts the keys of each index and fills its tree bottom
+  // up; it answers false, having changed nothing, where duplicates of several unique
+  // indexes meet or a key cannot be added, and the second then inserts record by record.
+  bool RebuildIndexesInKeyOrder(TAlterWork& work, std::uint32_t indexes, std::vector<std::int32_t>& duplicates,
+                                bool& completed);
+  void RebuildIndexesRecordByRecord(TAlterWork& work, std::uint32_t indexes, std::vector<std::int32_t>& duplicates,
+                                    bool& completed);
   void RewriteTexts(TAlterWork& work);
   // Asks the data-loss callback while it wants to be asked; false once it said stop.
   bool ReportLoss(TAlterWork& work, std::int32_t cause, std::string_view text);

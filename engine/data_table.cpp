@@ -11,6 +11,7 @@
 #include "engine/engine_settings.h"
 #include "engine/failure_sequence.h"
 #include "engine/file_lock_retry.h"
+#include "engine/index_builder.h"
 #include "engine/index_maintenance.h"
 #include "engine/page.h"
 #include "engine/table_definition.h"
@@ -261,13 +262,15 @@ void TDataTable::RebuildSlotIndex(const TSortedRowIds& rowIds) {
   TBytewiseIndexCursor cursor(kSysDeletedIndex);
   IndexFreePageTree(indexFile_, cursor);
   indexFile_.SetRootPage(kSysDeletedIndex, 0);
-  // Inserted in key order, every insert goes to the rightmost leaf, which stays cached.
+  // The entries are in key order: the tree is filled bottom up from them.
+  TIndexBuilder builder(indexFile_, cursor);
   std::uint8_t key[kSysDeletedKeySize] = {};
   for (std::int32_t i = 0; i < count; ++i) {
     key[0] = kRecordActive;
     EncodeIntegerKey(static_cast<std::int32_t>(static_cast<std::uint32_t>(entries[i] >> 32) ^ 0x80000000u), key + 1);
-    IndexInsertKey(indexFile_, cursor, key, static_cast<std::int32_t>(entries[i] & 0xFFFFFFFFu));
+    builder.Add(key, static_cast<std::int32_t>(entries[i] & 0xFFFFFFFFu));
   }
+  builder.Finish();
 }
 
 bool TDataTable::RenumberSlotIndex(const std::uint64_t* entries, std::int32_t count) {

@@ -811,6 +811,29 @@ void TPage::InsertEntry(TIndexCursor& cursor, const std::uint8_t* key, std::int3
   parent->InsertEntry(cursor, newPage->KeyAt(1), newPage->TotalCount(), newPage->PageOffset);
 }
 
+bool TPage::AppendEntry(const std::uint8_t* key, std::int32_t count, std::int32_t pointer) {
+  const std::int32_t n = entryCount_;
+  const bool compressed = IsCompressedLeaf();
+  if (!compressed && n >= Capacity()) return false;
+  ResizeEntries(n + 1);
+  std::uint8_t* slot = Entry(n + 1);
+  std::memset(slot, 0, static_cast<std::size_t>(EntrySize()));
+  std::memcpy(slot, key, static_cast<std::size_t>(keySize_));
+  StoreInt(slot + keySize_ + kPointerAt, pointer);
+  if (IsInternal()) StoreInt(slot + keySize_ + kCountAt, count);
+  if (compressed) {
+    // Only the new entry's counts are new: the earlier ones keep their neighbours.
+    const std::int32_t total = (n == 0 ? 0 : packedSize_) + CompressEntry(n + 1);
+    if (total > kPageEntryArea) {
+      ResizeEntries(n);
+      return false;
+    }
+    SetPackedTotal(total);
+  }
+  Modified = true;
+  return true;
+}
+
 void TPage::Split(TIndexCursor& cursor, TPage* newPage) {
   const std::int32_t n = entryCount_;
   const std::int32_t moved = n / 2;

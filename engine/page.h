@@ -123,6 +123,10 @@ class TPage : public TEngineHeapObject {
   // Tree changes. They rely on the parents and update positions that the descent set
   // and on the pages of that path staying in the cache.
   void InsertEntry(TIndexCursor& cursor, const std::uint8_t* key, std::int32_t count, std::int32_t pointer);
+  // Adds an entry after the last one, as a build in key order does; false, with the
+  // page unchanged, when the page is full: its entry count at the capacity, or for a
+  // compressed leaf a packed size that would pass 4083 bytes.
+  bool AppendEntry(const std::uint8_t* key, std::int32_t count, std::int32_t pointer);
   void DeleteEntry(TIndexCursor& cursor);
   void Split(TIndexCursor& cursor, TPage* newPage);
   void ShareWithLeft(TPage* left);

@@ -7,16 +7,15 @@
 #include "engine/file_integers.h"
 #include "engine/index_key.h"
 #include "engine/record.h"
+#include "engine/run_file.h"
 #include "engine/scramble.h"
 #include "support/collation.h"
 #include "support/engine_errors.h"
-#include "support/file_names.h"
 #include "support/key_encoding.h"
 
 namespace vellum {
 namespace {
 
-constexpr std::string_view kRunExtension = ".TMP";
 constexpr std::int32_t kRowIdBytes = 4;
 constexpr std::int32_t kListStep = 1024;
 
@@ -48,18 +47,11 @@ void TSortedRowIds::Add(std::int32_t rowId) {
 }
 
 // ---------------------------------------------------------------------------------
-// A run file with its read buffer and the record the merge holds from it
+// A run file and the record the merge holds from it
 
 struct TRecordSorter::TRun : TEngineHeapObject {
-  TFileHandler File;
-  bool Created = false;
+  TRunFile File;
   std::int32_t Count = 0;  // records in the run
-  std::int32_t Read = 0;   // records taken from it so far
-  std::uint8_t* Buffer = nullptr;
-  std::int32_t BufferCapacity = 0;
-  std::int32_t BufferRecords = 0;
-  std::int32_t Buffered = 0;
-  std::int32_t Next = 0;
   std::int32_t Order = 0;
   TRecord* Current = nullptr;
   std::uint64_t Prefix = 0;  // of the current record's key
@@ -428,71 +420,29 @@ TRecordSorter::TRun* TRecordSorter::CreateRun() {
   runs_[runCount_++] = run;
   run->Current = file_.TakeRecordBuffer();
   run->Current->SetKeySize(static_cast<std::uint16_t>(keyLength_));
-  run->File.InMemory = file_.InMemory;
-  // A temporary file is created exclusively and never through an existing name.
-  run->File.Temporary = true;
-  run->File.Exclusive = true;
-  for (;;) {
-    std::string name = MakeTemporaryFileName(runDirectory_, kRunExtension, file_.InMemory, runCounter_);
-    if (name.empty()) SignalEngineError(kErrTableExists, runDirectory_, "", "", "");
-    run->File.FileName = name;
-    try {
-      run->File.CreateNew();
-    } catch (const EVellumEngineError& e) {
-      // Someone took the name between the choice and the creation: the next one.
-      if (e.ErrorCode() != kErrTableExists || runCounter_ == UINT16_MAX) throw;
-      ++runCounter_;
-      continue;
-    }
-    break;
-  }
-  run->Created = true;
-  ++runCounter_;
+  run->File.Create(runDirectory_, file_.InMemory, runCounter_);
   ++runFilesMade_;
   return run;
 }
 
 void TRecordSorter::WriteRunImages(TRun& run, TRecord** records, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) records[i]->StoreImage(runBuffer_ + static_cast<std::int64_t>(i) * recordSize_);
-  TFileAccessGuard access(run.File);
-  run.File.Seek(0, kSeekFromStart);
-  run.File.Write(runBuffer_, count * recordSize_);
+  run.File.Append(runBuffer_, count * recordSize_);
   run.Count = count;
 }
 
 void TRecordSorter::DeleteRun(TRun* run) {
   if (!run) return;
-  try {
-    run->File.Close();
-  } catch (...) {
-  }
-  // A temporary in-memory file is gone with its last close; one on disk is deleted.
-  if (run->Created && !run->File.InMemory) {
-    try {
-      run->File.Delete();
-    } catch (...) {
-    }
-  }
   file_.ReturnRecordBuffer(run->Current);
-  EngineFree(run->Buffer);
   delete run;
 }
 
 bool TRecordSorter::LoadNext(TRun& run) {
-  if (run.Read >= run.Count) return false;
-  if (run.Next >= run.Buffered) {
-    const std::int32_t count = std::min(run.BufferRecords, run.Count - run.Read);
-    TFileAccessGuard access(run.File);
-    run.File.Seek(run.Read * recordSize_, kSeekFromStart);
-    run.File.Read(run.Buffer, count * recordSize_, false);
-    run.Buffered = count;
-    run.Next = 0;
-  }
-  run.Current->LoadImage(run.Buffer + static_cast<std::int64_t>(run.Next) * recordSize_);
+  std::uint8_t* image = run.File.Next();
+  if (!image) return false;
+  run.Current->LoadImage(image);
   BuildSortKey(run.Current->Image(), run.Current->KeyBuffer());
   run.Prefix = KeyPrefix(run.Current->KeyBuffer());
-  ++run.Next;
-  ++run.Read;
   return true;
 }
 
@@ -525,11 +475,7 @@ void TRecordSorter::Merge(std::int32_t first, TOutput* output, TRun* target) {
   std::int32_t size = 0;
   for (std::int32_t i = first; i < end; ++i) {
     TRun& run = *runs_[i];
-    run.BufferRecords = std::min(bufferRecords, std::max(run.Count, 1));
-    ResizeBuffer(run.BufferRecords * recordSize_, recordSize_, run.Buffer, run.BufferCapacity);
-    run.Read = 0;
-    run.Buffered = 0;
-    run.Next = 0;
+    run.File.Rewind(recordSize_, bufferRecords * recordSize_);
     if (LoadNext(run)) heap[size++] = &run;
   }
   // A min-heap on the current records' keys; equal keys come out in run order. The
@@ -538,17 +484,7 @@ void TRecordSorter::Merge(std::int32_t first, TOutput* output, TRun* target) {
     const std::int32_t c = KeyOrder(x->Prefix, x->Current->KeyBuffer(), y->Prefix, y->Current->KeyBuffer());
     return c < 0 || (c == 0 && x->Order < y->Order);
   };
-  auto sink = [&](std::int32_t i) {
-    for (;;) {
-      std::int32_t smallest = i;
-      const std::int32_t left = 2 * i + 1, right = left + 1;
-      if (left < size && before(heap[left], heap[smallest])) smallest = left;
-      if (right < size && before(heap[right], heap[smallest])) smallest = right;
-      if (smallest == i) return;
-      std::swap(heap[i], heap[smallest]);
-      i = smallest;
-    }
-  };
+  auto sink = [&](std::int32_t i) { SinkRun(heap, size, i, before); };
   for (std::int32_t i = size / 2 - 1; i >= 0; --i) sink(i);
 
   const std::int32_t targetCapacity = target ? std::max(1, runBufferCapacity_ / recordSize_) : 0;
@@ -556,9 +492,7 @@ void TRecordSorter::Merge(std::int32_t first, TOutput* output, TRun* target) {
   std::int32_t written = 0;
   auto flushTarget = [&] {
     if (pending == 0) return;
-    TFileAccessGuard access(target->File);
-    target->File.Seek(written * recordSize_, kSeekFromStart);
-    target->File.Write(runBuffer_, pending * recordSize_);
+    target->File.Append(runBuffer_, pending * recordSize_);
     written += pending;
     pending = 0;
   };

@@ -544,6 +544,85 @@ TEST_F(AlterTableTest, ProgressIsReportedAfterEachRecordSlot) {
   }
 }
 
+TEST_F(AlterTableTest, DuplicateReportsComeWithTheProgressOfTheirRecordSlots) {
+  // BY_B made unique and BY_C made descending: both are rebuilt; the records kept out
+  // of BY_B are reported where their slot is handled and are in neither index.
+  struct TLog {
+    std::vector<std::string> Events;
+    static void Progress(void* data, std::int32_t record, std::int32_t) {
+      static_cast<TLog*>(data)->Events.push_back("p" + std::to_string(record));
+    }
+    static void Loss(void* data, std::int32_t cause, std::string_view text, bool&, bool&) {
+      static_cast<TLog*>(data)->Events.push_back("loss " + std::to_string(cause) + " " + std::string(text));
+    }
+  } log;
+  TDefinitionEdit edit = FreshTable();
+  edit.Indexes[1].Unique = 1;
+  edit.Indexes[2].Descending = 1;
+  {
+    TDataCursor c(directory_);
+    c.SetTableName("T");
+    c.SetExclusive(true);
+    c.SetRestructureProgressCallback(&TLog::Progress, &log);
+    c.SetDataLossCallback(&TLog::Loss, &log);
+    c.AlterTable(edit.Definition(), -1, false);
+  }
+  std::vector<std::string> expected;
+  for (std::int32_t p = 1; p <= 20; ++p) {
+    if (p > 5 && p % 7 != 0) expected.push_back("loss 1 BY_B");
+    expected.push_back("p" + std::to_string(p));
+  }
+  EXPECT_EQ(log.Events, expected);
+  // Rows checks every index against the records that are left.
+  const std::vector<std::string> all = OriginalRows();
+  EXPECT_EQ(Rows(), std::vector<std::string>(all.begin(), all.begin() + 5));
+}
+
+TEST_F(AlterTableTest, DuplicatesOfTwoUniqueIndexesMeetAsTheyDoRecordByRecord) {
+  // A record kept out of BY_B is not in BY_C, so a later record with its C value stays:
+  // record 3 is kept though its C equals record 2's.
+  TTableBuilder b;
+  const std::uint16_t a = b.Field("A", fldInteger);
+  const std::uint16_t s = b.Field("B", fldString, 10);
+  const std::uint16_t n = b.Field("C", fldInteger);
+  b.Primary({a});
+  b.Secondary("BY_B", {s});
+  b.Secondary("BY_C", {n});
+  {
+    TDataCursor creator(directory_);
+    creator.SetTableName("U");
+    creator.SetExclusive(true);
+    creator.CreateTable(b.Definition());
+  }
+  {
+    TDataCursor c(directory_);
+    c.SetTableName("U");
+    c.SetExclusive(true);
+    c.Open();
+    std::vector<std::uint8_t> image(c.GetRecordSize());
+    const std::vector<std::pair<std::string, std::int32_t>> rows = {{"x", 1}, {"x", 2}, {"y", 2}, {"y", 3}, {"z", 1}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      c.InitRecord(image.data());
+      Put(c, 1, image, static_cast<std::int32_t>(i + 1));
+      Put(c, 2, image, rows[i].first);
+      Put(c, 3, image, rows[i].second);
+      c.InsertRecord(image.data(), false);
+    }
+    c.Close(false);
+  }
+  TDefinitionEdit edit = Current("U");
+  edit.Indexes[1].Unique = 1;
+  edit.Indexes[2].Unique = 1;
+  TLossLog log;
+  Alter(edit, -1, false, &log, "U");
+  ASSERT_EQ(log.Reports.size(), 3u);
+  EXPECT_EQ(log.Reports[0].Text, "BY_B");
+  EXPECT_EQ(log.Reports[1].Text, "BY_B");
+  EXPECT_EQ(log.Reports[2].Text, "BY_C");
+  for (const TLoss& loss : log.Reports) EXPECT_EQ(loss.Cause, 1);
+  EXPECT_EQ(Rows("U"), (std::vector<std::string>{"A=1 B=x C=1", "A=3 B=y C=2"}));
+}
+
 // ---- Header values, in-memory and encrypted tables ----------------------------------------
 
 TEST_F(AlterTableTest, TheAutoIncrementCounterIsKeptOrSet) {
