@@ -14,13 +14,36 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#include <time.h>
 
 namespace vellum::bench {
 
 inline double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
+
+// The thread's processor time in seconds.
+inline double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Elapsed and processor time since its start. On a loaded machine the processor time
+// shows the work itself; the elapsed time also holds the waits (flushes, other
+// processes).
+class TStopwatch {
+ public:
+  double Seconds() const { return bench::Seconds(start_); }
+  double Cpu() const { return CpuSeconds() - cpuStart_; }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double cpuStart_ = CpuSeconds();
+};
 
 inline void Exec(sqlite3* db, const char* sql) {
   char* error = nullptr;
@@ -104,32 +127,30 @@ inline void ApplyPeerSettings(sqlite3* db, TFlushing flushing) {
   if (flushing == TFlushing::kReadExclusive) Exec(db, "SELECT COUNT(*) FROM sqlite_master");
 }
 
-// One comparison: each run of a side gives its seconds, the best of each side counts,
-// and both sides must have run as often. Report prints the ratio (ours / SQLite's) with
-// the work and the settings as the benchmark's label and counters.
+// One comparison: each run of a side gives its elapsed seconds (and its processor
+// seconds where a stopwatch timed it), the best of each side counts, and both sides
+// must have run as often. Report prints the ratio of the elapsed times (ours / SQLite's)
+// and of the processor times, with the work and the settings as the benchmark's label
+// and counters.
 class TComparison {
  public:
   TComparison(TFlushing flushing, std::string work) : flushing_(flushing), work_(std::move(work)) {}
 
-  void Ours(double seconds) {
-    ours_ = std::min(ours_, seconds);
-    ++oursRuns_;
-  }
-  void Peer(double seconds) {
-    peer_ = std::min(peer_, seconds);
-    ++peerRuns_;
-  }
+  void Ours(double seconds, double cpu = kUnknown) { Add(ours_, oursCpu_, oursRuns_, seconds, cpu); }
+  void Peer(double seconds, double cpu = kUnknown) { Add(peer_, peerCpu_, peerRuns_, seconds, cpu); }
+  void Ours(const TStopwatch& watch) { Ours(watch.Seconds(), watch.Cpu()); }
+  void Peer(const TStopwatch& watch) { Peer(watch.Seconds(), watch.Cpu()); }
   template <class Work>
   void TimeOurs(Work work) {
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     work();
-    Ours(Seconds(start));
+    Ours(watch);
   }
   template <class Work>
   void TimePeer(Work work) {
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     work();
-    Peer(Seconds(start));
+    Peer(watch);
   }
   double OursBest() const { return ours_; }
   double Ratio() const { return ours_ / peer_; }
@@ -140,6 +161,7 @@ class TComparison {
     state.counters["vellum_ms"] = ours_ * 1e3;
     state.counters["sqlite_ms"] = peer_ * 1e3;
     state.counters["ratio"] = Ratio();
+    if (oursCpu_ != kUnknown && peerCpu_ != kUnknown) state.counters["cpu_ratio"] = oursCpu_ / peerCpu_;
     if (items > 0) {
       state.counters["vellum_per_s"] = items / ours_;
       state.counters["sqlite_per_s"] = items / peer_;
@@ -163,10 +185,20 @@ class TComparison {
     return text;
   }
 
+  static constexpr double kUnknown = -1;
+  // A processor time unknown for any run stays unknown.
+  static void Add(double& best, double& bestCpu, int& runs, double seconds, double cpu) {
+    best = std::min(best, seconds);
+    bestCpu = cpu == kUnknown || (runs > 0 && bestCpu == kUnknown) ? kUnknown : std::min(bestCpu, cpu);
+    ++runs;
+  }
+
   TFlushing flushing_;
   std::string work_;
   double ours_ = std::numeric_limits<double>::infinity();
   double peer_ = std::numeric_limits<double>::infinity();
+  double oursCpu_ = std::numeric_limits<double>::infinity();
+  double peerCpu_ = std::numeric_limits<double>::infinity();
   int oursRuns_ = 0;
   int peerRuns_ = 0;
 };

@@ -27,29 +27,37 @@
 
 namespace vellum::bench {
 
-// A fresh folder with the engine started and its directory open, and a SQLite database
-// there with the settings matched to the engine side's flushing; all gone at the end.
-class TSqlBenchFolder {
+// A fresh folder with a SQLite database in it, run with the settings matched to the
+// engine side's flushing; both gone at the end.
+class TPeerFolder {
  public:
-  explicit TSqlBenchFolder(TFlushing flushing) {
+  explicit TPeerFolder(TFlushing flushing) {
+    sqlite3_open((folder_ / "peer.db").c_str(), &db_);
+    ApplyPeerSettings(db_, flushing);
+  }
+  ~TPeerFolder() { sqlite3_close(db_); }
+  TPeerFolder(const TPeerFolder&) = delete;
+  TPeerFolder& operator=(const TPeerFolder&) = delete;
+  sqlite3* Db() const { return db_; }
+
+ protected:
+  TBenchFolder folder_;
+  sqlite3* db_ = nullptr;
+};
+
+// The peer's folder with the engine started and its directory open there.
+class TSqlBenchFolder : public TPeerFolder {
+ public:
+  explicit TSqlBenchFolder(TFlushing flushing) : TPeerFolder(flushing) {
     StartEngine();
     TDataSession* session = CurrentEngineSession();
     session->SetPrivateDir(folder_.Path().string());
     directory_ = session->OpenDirectory("BENCH", folder_.Path().string());
-    sqlite3_open((folder_ / "peer.db").c_str(), &db_);
-    ApplyPeerSettings(db_, flushing);
   }
-  ~TSqlBenchFolder() {
-    sqlite3_close(db_);
-    StopEngine();
-  }
-  TSqlBenchFolder(const TSqlBenchFolder&) = delete;
-  TSqlBenchFolder& operator=(const TSqlBenchFolder&) = delete;
+  ~TSqlBenchFolder() { StopEngine(); }
 
  protected:
-  TBenchFolder folder_;
   TDataDirectory* directory_ = nullptr;
-  sqlite3* db_ = nullptr;
 };
 
 struct TBenchColumn {
@@ -167,26 +175,19 @@ class TBenchDataSet : public TVellumDBDataSet {
   }
 };
 
-// A fresh folder used as a database by the components' default session, whose activation
-// starts the engine, and a SQLite database there with the matched settings.
-class TComponentBenchFolder {
+// The peer's folder used as a database by the components' default session, whose
+// activation starts the engine.
+class TComponentBenchFolder : public TPeerFolder {
  public:
-  explicit TComponentBenchFolder(TFlushing flushing) : name_(folder_.Path().string() + "/") {
+  explicit TComponentBenchFolder(TFlushing flushing)
+      : TPeerFolder(flushing), name_(folder_.Path().string() + "/") {
     DefaultSession().SetActive(true);
     DefaultSession().GetEngineSession()->SetPrivateDir(folder_.Path().string());
-    sqlite3_open((folder_ / "peer.db").c_str(), &db_);
-    ApplyPeerSettings(db_, flushing);
   }
-  ~TComponentBenchFolder() {
-    sqlite3_close(db_);
-    StopDataAccess();
-  }
-  TComponentBenchFolder(const TComponentBenchFolder&) = delete;
-  TComponentBenchFolder& operator=(const TComponentBenchFolder&) = delete;
+  ~TComponentBenchFolder() { StopDataAccess(); }
 
   // The database name of the folder, as the components' DatabaseName takes it.
   const std::string& DatabaseName() const { return name_; }
-  sqlite3* Db() const { return db_; }
 
   // MakeBenchTable through a directory of the default session's engine session.
   template <class Fill>
@@ -200,9 +201,7 @@ class TComponentBenchFolder {
   }
 
  private:
-  TBenchFolder folder_;
   std::string name_;
-  sqlite3* db_ = nullptr;
 };
 
 }  // namespace vellum::bench

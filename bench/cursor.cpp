@@ -4,6 +4,8 @@
 //                           | one SQLite transaction
 //   BulkInsert/transaction  100k rows into a shared table inside a directory transaction
 //                           | one SQLite transaction
+//   ShuffledInsert          1M rows with their keys in random order into an exclusive
+//                           table, caches written at the end | one SQLite transaction
 //   FindKey/exclusive:0|1   100k random key lookups on a shared or an exclusive cursor
 //                           | prepared SELECT ... WHERE id = ?, in the normal or the
 //                           exclusive locking mode
@@ -18,6 +20,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -104,6 +107,19 @@ class TBench {
   void Exec(const std::string& sql) { bench::Exec(db_, sql.c_str()); }
   TDataDirectory* Directory() const { return directory_; }
 
+  // Rows with the ids in that order, one transaction.
+  void SqliteInsert(const std::string& name, const std::vector<std::int32_t>& ids) {
+    sqlite3_stmt* insert = Prepare("INSERT INTO " + name + " (id, name) VALUES (?, ?)");
+    Exec("BEGIN");
+    for (std::int32_t id : ids) {
+      sqlite3_bind_int(insert, 1, id);
+      sqlite3_bind_text(insert, 2, kName, -1, SQLITE_STATIC);
+      if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+      sqlite3_reset(insert);
+    }
+    Exec("COMMIT");
+  }
+
   void SqliteInsertAll(const std::string& name) {
     sqlite3_stmt* insert = Prepare("INSERT INTO " + name + " (id, name) VALUES (?, ?)");
     Exec("BEGIN");
@@ -155,6 +171,27 @@ void BM_BulkInsert(benchmark::State& state) {
     comparison.TimePeer([&] { bench.SqliteInsertAll(name); });
   }
   comparison.Report(state, kRows);
+}
+
+void BM_ShuffledInsert(benchmark::State& state) {
+  constexpr std::int32_t kShuffledRows = 1'000'000;
+  TBench bench(false, TFlushing::kExclusiveAtClose);
+  std::vector<std::int32_t> ids(kShuffledRows);
+  for (std::int32_t i = 0; i < kShuffledRows; ++i) ids[static_cast<std::size_t>(i)] = i + 1;
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(9));
+  TComparison comparison(TFlushing::kExclusiveAtClose, "1M inserts, shuffled keys, exclusive table to its close | one transaction");
+  int round = 0;
+  for (auto _ : state) {
+    const std::string name = "SHUFFLED" + std::to_string(++round);
+    bench.CreateTables(name);
+    comparison.TimeOurs([&] {
+      TDataCursor& c = bench.OpenCursor(name, true);
+      for (std::int32_t id : ids) c.InsertRecord(bench.Row(id), false);
+      bench.CloseCursor();
+    });
+    comparison.TimePeer([&] { bench.SqliteInsert(name, ids); });
+  }
+  comparison.Report(state, kShuffledRows);
 }
 
 // Range 0: 0 a shared cursor, 1 an exclusive one.
@@ -298,6 +335,7 @@ void BM_Blob1MB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BulkInsert)->ArgName("transaction")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShuffledInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindKey)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Blob1MB)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);

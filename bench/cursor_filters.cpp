@@ -186,12 +186,12 @@ void BM_IndexedFilter(benchmark::State& state) {
   for (auto _ : state) {
     // Nothing of the data file is cached: a record read would show in the cache.
     t.Cursor->Table()->DataFile().DropCache();
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     TFilter* filter = t.Cursor->AddFilter(nullptr, text, nullptr, true, nullptr, false, true, false, false);
     t.Cursor->ActivateFilter(filter);
     count = t.Cursor->GetRecordCount();
-    const double taken = Seconds(start);
-    comparison.Ours(taken);
+    const double taken = watch.Seconds();
+    comparison.Ours(watch);
     recordsRead = t.Cursor->Table()->DataFile().CachedCount();
     t.Cursor->DropFilter(filter);
     state.SetIterationTime(taken);
@@ -227,7 +227,7 @@ void BM_IndexedFilterRead(benchmark::State& state) {
   std::int64_t sum = 0, rows = 0, peerRows = 0;
   for (auto _ : state) {
     rows = peerRows = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     TFilter* filter =
         t.Cursor->AddFilter(nullptr, "V < " + std::to_string(limit), nullptr, true, nullptr, false, true, false, false);
     t.Cursor->ActivateFilter(filter);
@@ -237,8 +237,8 @@ void BM_IndexedFilterRead(benchmark::State& state) {
              static_cast<std::int64_t>(std::strlen(reinterpret_cast<const char*>(image.data() + padOffset)));
       ++rows;
     }
-    const double taken = Seconds(start);
-    comparison.Ours(taken);
+    const double taken = watch.Seconds();
+    comparison.Ours(watch);
     state.SetIterationTime(taken);
     t.Cursor->DropFilter(filter);
     comparison.TimePeer([&] {
@@ -338,13 +338,13 @@ void BM_MemoLike(benchmark::State& state) {
   std::int32_t count = 0;
   std::int64_t sqliteCount = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     TFilter* filter =
         t.Cursor->AddFilter(nullptr, "LOWER(M) LIKE '%kordal%'", nullptr, true, nullptr, false, true, false, false);
     t.Cursor->ActivateFilter(filter);
     count = t.Cursor->GetRecordCount();
-    const double taken = Seconds(start);
-    comparison.Ours(taken);
+    const double taken = watch.Seconds();
+    comparison.Ours(watch);
     t.Cursor->DropFilter(filter);
     state.SetIterationTime(taken);
     sqliteCount = SqliteCount(statement, comparison);

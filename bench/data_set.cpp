@@ -87,11 +87,12 @@ class TBench : public TComponentBenchFolder {
     c.PutField(4, image.data(), false, value);
   }
 
-  // Fills the engine table through a bare shared cursor in one transaction.
-  double CursorInsertAll(const std::string& name) {
+  // Fills the engine table through a bare shared cursor in one transaction, timed as
+  // a run of the comparison's engine side.
+  void CursorInsertAll(const std::string& name, TComparison& comparison) {
     TVellumDatabase* database = DefaultSession().AcquireDatabase(DatabaseName(), nullptr);
     TDataDirectory* directory = database->EngineDirectory();
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     {
       TDataCursor c(directory);
       c.SetTableName(name);
@@ -104,14 +105,14 @@ class TBench : public TComponentBenchFolder {
       }
       directory->Commit(true);
     }
-    const double seconds = Seconds(start);
+    comparison.Ours(watch);
     DefaultSession().ReleaseDatabase(database);
-    return seconds;
   }
 
-  double SqliteInsertAll(const std::string& name) {
+  // The same rows in one SQLite transaction, timed as a run of both comparisons' peer.
+  void SqliteInsertAll(const std::string& name, TComparison& first, TComparison& second) {
     sqlite3_stmt* insert = Prepare(Db(), "INSERT INTO " + name + " (id, name, amount, day) VALUES (?, ?, ?, ?)");
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     Exec(Db(), "BEGIN");
     for (std::int32_t id = 1; id <= kRows; ++id) {
       sqlite3_bind_int(insert, 1, id);
@@ -122,9 +123,9 @@ class TBench : public TComponentBenchFolder {
       sqlite3_reset(insert);
     }
     Exec(Db(), "COMMIT");
-    const double seconds = Seconds(start);
+    first.Peer(watch);
+    second.Peer(watch);
     sqlite3_finalize(insert);
-    return seconds;
   }
 };
 
@@ -179,16 +180,15 @@ void BM_Scroll(benchmark::State& state) {
         sum += amountValue + dayValue;
       }
     });
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     while (sqlite3_step(select) == SQLITE_ROW) {
       sum += sqlite3_column_int(select, 0) + sqlite3_column_double(select, 2) + sqlite3_column_int(select, 3);
       length += static_cast<std::size_t>(sqlite3_column_bytes(select, 1));
       benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
     }
     sqlite3_reset(select);
-    const double peer = Seconds(start);
-    ours.Peer(peer);
-    bare.Peer(peer);
+    ours.Peer(watch);
+    bare.Peer(watch);
   }
   benchmark::DoNotOptimize(sum);
   benchmark::DoNotOptimize(length);
@@ -229,10 +229,8 @@ void BM_Append(benchmark::State& state) {
       directory->Commit(true);
     });
     dataSet->Close();
-    bare.Ours(bench.CursorInsertAll(bareName));
-    const double peer = bench.SqliteInsertAll(name);
-    ours.Peer(peer);
-    bare.Peer(peer);
+    bench.CursorInsertAll(bareName, bare);
+    bench.SqliteInsertAll(name, ours, bare);
   }
   Report(state, ours, bare);
 }

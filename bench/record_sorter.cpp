@@ -119,11 +119,10 @@ void BM_SortUnindexed(benchmark::State& state) {
   TComparison comparison(TFlushing::kExclusiveAtClose, "500k records sorted | ORDER BY read to its end");
   sqlite3_stmt* select = Prepare(db, "SELECT id, v, name FROM t ORDER BY v");
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     cursor->SortRecords(request);
-    const double seconds = Seconds(start);
-    comparison.Ours(seconds);
-    state.SetIterationTime(seconds);
+    comparison.Ours(watch);
+    state.SetIterationTime(watch.Seconds());
     comparison.TimePeer([&] {
       std::int64_t sum = 0;
       while (sqlite3_step(select) == SQLITE_ROW)

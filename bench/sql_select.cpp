@@ -218,11 +218,13 @@ std::int64_t CompareRuns(benchmark::State& state, const std::string& work, Engin
   std::int64_t answer = 0, sqliteAnswer = 0;
   for (auto _ : state) {
     double seconds = 0;
+    const TStopwatch engineWatch;
     answer = engine(seconds);
+    comparison.Ours(seconds, engineWatch.Cpu());
     state.SetIterationTime(seconds);
-    comparison.Ours(seconds);
+    const TStopwatch sqliteWatch;
     sqliteAnswer = sqlite(seconds);
-    comparison.Peer(seconds);
+    comparison.Peer(seconds, sqliteWatch.Cpu());
   }
   if (answer != sqliteAnswer) state.SkipWithError(mismatch);
   comparison.Report(state, items > 0 ? items : static_cast<double>(answer));

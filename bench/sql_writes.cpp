@@ -153,10 +153,13 @@ void BM_InsertValues(benchmark::State& state) {
     const std::string table = "INS" + std::to_string(run++);
     f.MakeEmpty(table);
     state.ResumeTiming();
+    const TStopwatch engineWatch;
     const double seconds = f.EngineInserts(table);
+    comparison.Ours(seconds, engineWatch.Cpu());
     state.SetIterationTime(seconds);
-    comparison.Ours(seconds);
-    comparison.Peer(f.SqliteInserts(table));
+    const TStopwatch sqliteWatch;
+    const double sqliteSeconds = f.SqliteInserts(table);
+    comparison.Peer(sqliteSeconds, sqliteWatch.Cpu());
   }
   comparison.Report(state, kInsertRows);
 }
@@ -172,11 +175,13 @@ void CompareStatements(benchmark::State& state, Statement statement) {
   for (auto _ : state) {
     const std::string text = statement(iteration++);
     double seconds = 0, peerSeconds = 0;
+    const TStopwatch engineWatch;
     rows = f.EngineStatement(text, seconds);
+    comparison.Ours(seconds, engineWatch.Cpu());
     state.SetIterationTime(seconds);
+    const TStopwatch sqliteWatch;
     const std::int32_t peerRows = f.SqliteStatement(text, peerSeconds);
-    comparison.Ours(seconds);
-    comparison.Peer(peerSeconds);
+    comparison.Peer(peerSeconds, sqliteWatch.Cpu());
     if (rows != peerRows) state.SkipWithError("the engines changed different row counts");
   }
   state.counters["rows"] = rows;

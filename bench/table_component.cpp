@@ -12,10 +12,12 @@
 // GROUPS(GRP integer primary key), 0 .. 99. The tables are shared and only read: SQLite
 // runs with journal_mode=OFF and synchronous=OFF in the normal locking mode, so that it
 // checks for changes at each statement as the engine does at each read of a shared
-// table. Both sides take the best of the same runs.
+// table. Both sides take the best of the same runs. VELLUM_BENCH_ROWS changes the
+// detail table's row count.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +35,11 @@ using namespace vellum;
 using namespace vellum::bench;
 using namespace classlib;
 
-constexpr std::int32_t kRows = 1'000'000;
+// The detail table's rows; VELLUM_BENCH_ROWS changes the count.
+const std::int32_t kRows = [] {
+  const char* text = ::getenv("VELLUM_BENCH_ROWS");
+  return text ? std::atoi(text) : 1'000'000;
+}();
 constexpr std::int32_t kGroups = 100;
 constexpr std::int32_t kLocates = 100'000;
 constexpr std::int32_t kMasterRows = 10;
@@ -44,7 +50,7 @@ class TBench : public TComponentBenchFolder {
     MakeTable("DETAIL", {{"ID", kFieldTypeInteger, 0}, {"GRP", kFieldTypeInteger, 0}, {"NAME", kFieldTypeString, 20}},
               {1}, {2}, kRows, [](std::int32_t i, std::vector<std::int64_t>& numbers, std::string& text) {
                 numbers = {i + 1, (i + 1) % kGroups};
-                text = "name " + std::to_string(i * 7919 % kRows);
+                text = "name " + std::to_string(static_cast<std::int64_t>(i) * 7919 % kRows);
               });
     MakeTable("GROUPS", {{"GRP", kFieldTypeInteger, 0}}, {1}, {}, kGroups,
               [](std::int32_t i, std::vector<std::int64_t>& numbers, std::string&) { numbers = {i}; });
