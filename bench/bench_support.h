@@ -97,10 +97,11 @@ enum class TFlushing {
 inline const char* PeerPragmas(TFlushing flushing) {
   switch (flushing) {
     case TFlushing::kReadOnly:
-    case TFlushing::kExclusiveAtClose:
     case TFlushing::kWriteThrough:
       return "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF";
+    // An exclusive table takes no locks and looks for no changes of other processes.
     case TFlushing::kReadExclusive:
+    case TFlushing::kExclusiveAtClose:
       return "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE";
     case TFlushing::kCommitFlushes:
     case TFlushing::kEveryWrite:
@@ -124,7 +125,8 @@ inline const char* EngineSide(TFlushing flushing) {
 inline void ApplyPeerSettings(sqlite3* db, TFlushing flushing) {
   Exec(db, PeerPragmas(flushing));
   // A pragma of the locking mode takes effect at the next access.
-  if (flushing == TFlushing::kReadExclusive) Exec(db, "SELECT COUNT(*) FROM sqlite_master");
+  if (flushing == TFlushing::kReadExclusive || flushing == TFlushing::kExclusiveAtClose)
+    Exec(db, "SELECT COUNT(*) FROM sqlite_master");
 }
 
 // One comparison: each run of a side gives its elapsed seconds (and its processor

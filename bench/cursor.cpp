@@ -46,7 +46,8 @@ const char kName[] = "a name of twenty....";
 
 class TBench {
  public:
-  TBench(bool withBlob, TFlushing flushing) : withBlob_(withBlob) {
+  TBench(bool withBlob, TFlushing flushing) : withBlob_(withBlob), sequential_(kRows) {
+    for (std::int32_t i = 0; i < kRows; ++i) sequential_[static_cast<std::size_t>(i)] = i + 1;
     StartEngine();
     directory_ = CurrentEngineSession()->OpenDirectory("", folder_.Path().string());
     sqlite3_open((folder_ / "bench.sqlite").c_str(), &db_);
@@ -120,17 +121,8 @@ class TBench {
     Exec("COMMIT");
   }
 
-  void SqliteInsertAll(const std::string& name) {
-    sqlite3_stmt* insert = Prepare("INSERT INTO " + name + " (id, name) VALUES (?, ?)");
-    Exec("BEGIN");
-    for (std::int32_t id = 1; id <= kRows; ++id) {
-      sqlite3_bind_int(insert, 1, id);
-      sqlite3_bind_text(insert, 2, kName, -1, SQLITE_STATIC);
-      if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
-      sqlite3_reset(insert);
-    }
-    Exec("COMMIT");
-  }
+  // Rows 1 .. kRows in one transaction.
+  void SqliteInsertAll(const std::string& name) { SqliteInsert(name, sequential_); }
   // The table of that name filled with rows 1 .. kRows in both engines.
   void FillTables(const std::string& name) {
     CreateTables(name);
@@ -142,6 +134,7 @@ class TBench {
 
  private:
   bool withBlob_;
+  std::vector<std::int32_t> sequential_;
   TBenchFolder folder_;
   TDataDirectory* directory_ = nullptr;
   std::unique_ptr<TDataCursor> cursor_;

@@ -47,7 +47,6 @@ class TBenchTable {
 
     sqlite3_open((folder_ / "bench.sqlite").c_str(), &db_);
     ApplyPeerSettings(db_, Flushing(mode, forceFlush));
-    if (mode == kExclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec("CREATE TABLE t (id INTEGER, name TEXT)");
     insert_ = Prepare(db_, "INSERT INTO t (id, name) VALUES (?, ?)");
   }
