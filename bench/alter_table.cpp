@@ -8,15 +8,16 @@
 //   CreateIndex   AddIndex on the text column | SQLite's CREATE INDEX
 //   RebuildIndex  AlterTable making that index descending: only the index is rebuilt |
 //                 SQLite's DROP INDEX and CREATE INDEX ... DESC in one transaction
-// The engine runs on an exclusive table without forced flushing; SQLite with
-// synchronous=OFF and journal_mode=MEMORY. VELLUM_BENCH_ROWS changes the row count.
+// The engine runs on an exclusive table, written at its close without flushing; SQLite
+// with journal_mode=OFF and synchronous=OFF to match. Both take the best of the same
+// runs. VELLUM_BENCH_ROWS changes the row count.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -48,20 +49,16 @@ std::string NameOf(std::int32_t i) {
 class TBench {
  public:
   TBench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-bench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     StartEngine();
-    CurrentEngineSession()->SetPrivateDir(dir_.string());
-    directory_ = CurrentEngineSession()->OpenDirectory("", dir_.string());
-    sqlite3_open((dir_ / "bench.sqlite").c_str(), &db_);
-    Exec("PRAGMA synchronous=OFF");
-    Exec("PRAGMA journal_mode=MEMORY");
+    CurrentEngineSession()->SetPrivateDir(folder_.Path().string());
+    directory_ = CurrentEngineSession()->OpenDirectory("", folder_.Path().string());
+    sqlite3_open((folder_ / "bench.sqlite").c_str(), &db_);
+    bench::ApplyPeerSettings(db_, bench::TFlushing::kExclusiveAtClose);
     Fill();
   }
   ~TBench() {
     sqlite3_close(db_);
     StopEngine();
-    std::filesystem::remove_all(dir_);
   }
 
   void Exec(const std::string& sql) { bench::Exec(db_, sql.c_str()); }
@@ -172,7 +169,7 @@ class TBench {
     c.Close(false);
   }
 
-  std::filesystem::path dir_;
+  bench::TBenchFolder folder_;
   TDataDirectory* directory_ = nullptr;
   sqlite3* db_ = nullptr;
 };
@@ -184,51 +181,42 @@ TBench& Bench() {
 
 void BM_AddColumn(benchmark::State& state) {
   TBench& bench = Bench();
-  double ours = 0, alter = 0, rebuild = 0;
+  bench::TComparison rebuild(bench::TFlushing::kExclusiveAtClose,
+                             "a column added, every record copied | CREATE TABLE AS SELECT and its key index");
+  double alter = std::numeric_limits<double>::infinity();
   int round = 0;
   for (auto _ : state) {
     const std::string column = "C" + std::to_string(++round);
+    rebuild.TimeOurs([&] { bench.AddColumn(column); });
     auto start = Clock::now();
-    bench.AddColumn(column);
-    ours += bench::Seconds(start);
-    start = Clock::now();
     bench.Exec("ALTER TABLE t ADD COLUMN " + column + " INTEGER");
-    alter += bench::Seconds(start);
-    start = Clock::now();
-    bench.Exec("BEGIN");
-    bench.Exec("CREATE TABLE t2 AS SELECT * FROM t");
-    bench.Exec("CREATE UNIQUE INDEX t2_id ON t2 (id)");
-    bench.Exec("COMMIT");
-    rebuild += bench::Seconds(start);
+    alter = std::min(alter, bench::Seconds(start));
+    rebuild.TimePeer([&] {
+      bench.Exec("BEGIN");
+      bench.Exec("CREATE TABLE t2 AS SELECT * FROM t");
+      bench.Exec("CREATE UNIQUE INDEX t2_id ON t2 (id)");
+      bench.Exec("COMMIT");
+    });
     bench.Exec("DROP TABLE t2");
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["table_s"] = ours / n;
-  state.counters["sqlite_alter_s"] = alter / n;
-  state.counters["sqlite_rebuild_s"] = rebuild / n;
-  state.counters["ratio_alter"] = ours / alter;
-  state.counters["ratio_rebuild"] = ours / rebuild;
+  // SQLite's own ALTER TABLE only rewrites its schema: a figure beside the comparison.
+  state.counters["sqlite_alter_ms"] = alter * 1e3;
+  state.counters["ratio_alter"] = rebuild.OursBest() / alter;
+  rebuild.Report(state, Rows());
 }
 
 void BM_CreateIndex(benchmark::State& state) {
   TBench& bench = Bench();
-  double ours = 0, peer = 0;
+  bench::TComparison comparison(bench::TFlushing::kExclusiveAtClose, "a secondary index on the text column | CREATE INDEX");
   for (auto _ : state) {
-    auto start = Clock::now();
-    bench.AddNameIndex();
-    ours += bench::Seconds(start);
-    start = Clock::now();
-    bench.Exec("CREATE INDEX t_name ON t (name)");
-    peer += bench::Seconds(start);
+    comparison.TimeOurs([&] { bench.AddNameIndex(); });
+    comparison.TimePeer([&] { bench.Exec("CREATE INDEX t_name ON t (name)"); });
     state.PauseTiming();
     bench.DropNameIndex();
     bench.Exec("DROP INDEX t_name");
     state.ResumeTiming();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["table_s"] = ours / n;
-  state.counters["sqlite_s"] = peer / n;
-  state.counters["ratio"] = ours / peer;
+  comparison.Report(state, Rows());
 }
 
 // A separate comparison: the index rebuild of a restructure.
@@ -236,26 +224,22 @@ void BM_RebuildIndex(benchmark::State& state) {
   TBench& bench = Bench();
   bench.AddNameIndex();
   bench.Exec("CREATE INDEX t_name ON t (name)");
-  double ours = 0, peer = 0;
+  bench::TComparison comparison(bench::TFlushing::kExclusiveAtClose,
+                                "the text index made descending, only it rebuilt | DROP INDEX and CREATE INDEX in one transaction");
   bool descending = false;
   for (auto _ : state) {
     descending = !descending;
-    auto start = Clock::now();
-    bench.FlipNameIndex();
-    ours += bench::Seconds(start);
-    start = Clock::now();
-    bench.Exec("BEGIN");
-    bench.Exec("DROP INDEX t_name");
-    bench.Exec(std::string("CREATE INDEX t_name ON t (name") + (descending ? " DESC)" : ")"));
-    bench.Exec("COMMIT");
-    peer += bench::Seconds(start);
+    comparison.TimeOurs([&] { bench.FlipNameIndex(); });
+    comparison.TimePeer([&] {
+      bench.Exec("BEGIN");
+      bench.Exec("DROP INDEX t_name");
+      bench.Exec(std::string("CREATE INDEX t_name ON t (name") + (descending ? " DESC)" : ")"));
+      bench.Exec("COMMIT");
+    });
   }
   bench.DropNameIndex();
   bench.Exec("DROP INDEX t_name");
-  const double n = static_cast<double>(state.iterations());
-  state.counters["table_s"] = ours / n;
-  state.counters["sqlite_s"] = peer / n;
-  state.counters["ratio"] = ours / peer;
+  comparison.Report(state, Rows());
 }
 
 BENCHMARK(BM_AddColumn)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -88,6 +88,7 @@ void MatchLong(benchmark::State& state, std::uint16_t language) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["sqlite_ns"] = peer;
   state.counters["ours_per_sqlite"] = ours / peer;
+  state.SetLabel("in memory on both sides, mean of the runs");
 }
 
 void BM_MatchLikeLanguageZero(benchmark::State& state) { MatchLong(state, 0); }

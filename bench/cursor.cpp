@@ -4,24 +4,30 @@
 //                           | one SQLite transaction
 //   BulkInsert/transaction  100k rows into a shared table inside a directory transaction
 //                           | one SQLite transaction
-//   FindKey                 100k random key lookups | prepared SELECT ... WHERE id = ?
+//   ShuffledInsert          1M rows with their keys in random order into an exclusive
+//                           table, caches written at the end | one SQLite transaction
+//   FindKey/exclusive:0|1   100k random key lookups on a shared or an exclusive cursor
+//                           | prepared SELECT ... WHERE id = ?, in the normal or the
+//                           exclusive locking mode
 //   ScanIndexOrder          every row in primary-key order | SELECT * ... ORDER BY id
 //   Blob1MB                 writing a 1 MB BLOB with its record, and reading it back
 //                           | INSERT and SELECT of a 1 MB BLOB
-// Rows are (id INTEGER primary key, name CHAR(20)); SQLite runs with synchronous=OFF
-// and the engine without forced flushing.
+// Rows are (id INTEGER primary key, name CHAR(20)). SQLite writes no journal (neither
+// does the engine) and syncs where the engine flushes: never for an exclusive table
+// (written at close) or a shared one outside transactions, at the commit of a
+// transaction (synchronous=FULL). Both sides take the best of the same runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/data_cursor.h"
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
@@ -32,7 +38,7 @@
 namespace {
 
 using namespace vellum;
-using Clock = std::chrono::steady_clock;
+using namespace vellum::bench;
 
 constexpr std::int32_t kRows = 100000;
 constexpr std::int32_t kBlobSize = 1 << 20;
@@ -40,21 +46,18 @@ const char kName[] = "a name of twenty....";
 
 class TBench {
  public:
-  explicit TBench(bool withBlob) : withBlob_(withBlob) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-bench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
+  TBench(bool withBlob, TFlushing flushing) : withBlob_(withBlob), sequential_(kRows) {
+    for (std::int32_t i = 0; i < kRows; ++i) sequential_[static_cast<std::size_t>(i)] = i + 1;
     StartEngine();
-    directory_ = CurrentEngineSession()->OpenDirectory("", dir_.string());
-    sqlite3_open((dir_ / "bench.sqlite").c_str(), &db_);
-    Exec("PRAGMA synchronous=OFF");
-    Exec("PRAGMA journal_mode=MEMORY");
+    directory_ = CurrentEngineSession()->OpenDirectory("", folder_.Path().string());
+    sqlite3_open((folder_ / "bench.sqlite").c_str(), &db_);
+    ApplyPeerSettings(db_, flushing);
   }
   ~TBench() {
     cursor_.reset();
     for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
     sqlite3_close(db_);
     StopEngine();
-    std::filesystem::remove_all(dir_);
   }
 
   // A new table of that name in both engines.
@@ -99,29 +102,40 @@ class TBench {
   std::vector<std::uint8_t>& Image() { return image_; }
 
   sqlite3_stmt* Prepare(const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
-    statements_.push_back(s);
-    return s;
+    statements_.push_back(bench::Prepare(db_, sql));
+    return statements_.back();
   }
-  void Exec(const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+  void Exec(const std::string& sql) { bench::Exec(db_, sql.c_str()); }
   TDataDirectory* Directory() const { return directory_; }
 
-  void SqliteInsertAll(const std::string& name) {
+  // Rows with the ids in that order, one transaction.
+  void SqliteInsert(const std::string& name, const std::vector<std::int32_t>& ids) {
     sqlite3_stmt* insert = Prepare("INSERT INTO " + name + " (id, name) VALUES (?, ?)");
     Exec("BEGIN");
-    for (std::int32_t id = 1; id <= kRows; ++id) {
+    for (std::int32_t id : ids) {
       sqlite3_bind_int(insert, 1, id);
       sqlite3_bind_text(insert, 2, kName, -1, SQLITE_STATIC);
-      sqlite3_step(insert);
+      if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
       sqlite3_reset(insert);
     }
     Exec("COMMIT");
   }
 
+  // Rows 1 .. kRows in one transaction.
+  void SqliteInsertAll(const std::string& name) { SqliteInsert(name, sequential_); }
+  // The table of that name filled with rows 1 .. kRows in both engines.
+  void FillTables(const std::string& name) {
+    CreateTables(name);
+    TDataCursor& c = OpenCursor(name, true);
+    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(Row(id), false);
+    CloseCursor();
+    SqliteInsertAll(name);
+  }
+
  private:
   bool withBlob_;
-  std::filesystem::path dir_;
+  std::vector<std::int32_t> sequential_;
+  TBenchFolder folder_;
   TDataDirectory* directory_ = nullptr;
   std::unique_ptr<TDataCursor> cursor_;
   std::vector<std::uint8_t> image_;
@@ -129,112 +143,120 @@ class TBench {
   std::vector<sqlite3_stmt*> statements_;
 };
 
-void Report(benchmark::State& state, Clock::duration ours, Clock::duration peer, double items) {
-  const double oursSeconds = std::chrono::duration<double>(ours).count();
-  const double peerSeconds = std::chrono::duration<double>(peer).count();
-  state.counters["cursor_per_s"] = items / oursSeconds;
-  state.counters["sqlite_per_s"] = items / peerSeconds;
-  state.counters["ratio"] = oursSeconds / peerSeconds;
-}
-
 // Range 0: 0 exclusive table, 1 shared table inside a transaction.
 void BM_BulkInsert(benchmark::State& state) {
-  TBench bench(false);
   const bool transaction = state.range(0) != 0;
-  Clock::duration ours{}, peer{};
+  const TFlushing flushing = transaction ? TFlushing::kCommitFlushes : TFlushing::kExclusiveAtClose;
+  TBench bench(false, flushing);
+  TComparison comparison(flushing, transaction ? "100k inserts, shared table, one transaction | one transaction"
+                                               : "100k inserts, exclusive table to its close | one transaction");
   int round = 0;
   for (auto _ : state) {
     const std::string name = "BULK" + std::to_string(++round);
     bench.CreateTables(name);
-    auto t0 = Clock::now();
-    TDataCursor& c = bench.OpenCursor(name, !transaction);
-    if (transaction) bench.Directory()->StartTransaction();
-    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
-    if (transaction) bench.Directory()->Commit(true);
-    bench.CloseCursor();  // an exclusive table writes its caches here
-    auto t1 = Clock::now();
-    bench.SqliteInsertAll(name);
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
+    comparison.TimeOurs([&] {
+      TDataCursor& c = bench.OpenCursor(name, !transaction);
+      if (transaction) bench.Directory()->StartTransaction();
+      for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
+      if (transaction) bench.Directory()->Commit(true);
+      bench.CloseCursor();  // an exclusive table writes its caches here
+    });
+    comparison.TimePeer([&] { bench.SqliteInsertAll(name); });
   }
-  Report(state, ours, peer, static_cast<double>(state.iterations()) * kRows);
+  comparison.Report(state, kRows);
 }
 
-void BM_FindKey(benchmark::State& state) {
-  TBench bench(false);
-  bench.CreateTables("LOOKUP");
-  {
-    TDataCursor& c = bench.OpenCursor("LOOKUP", true);
-    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
-    bench.CloseCursor();
+void BM_ShuffledInsert(benchmark::State& state) {
+  constexpr std::int32_t kShuffledRows = 1'000'000;
+  TBench bench(false, TFlushing::kExclusiveAtClose);
+  std::vector<std::int32_t> ids(kShuffledRows);
+  for (std::int32_t i = 0; i < kShuffledRows; ++i) ids[static_cast<std::size_t>(i)] = i + 1;
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(9));
+  TComparison comparison(TFlushing::kExclusiveAtClose, "1M inserts, shuffled keys, exclusive table to its close | one transaction");
+  int round = 0;
+  for (auto _ : state) {
+    const std::string name = "SHUFFLED" + std::to_string(++round);
+    bench.CreateTables(name);
+    comparison.TimeOurs([&] {
+      TDataCursor& c = bench.OpenCursor(name, true);
+      for (std::int32_t id : ids) c.InsertRecord(bench.Row(id), false);
+      bench.CloseCursor();
+    });
+    comparison.TimePeer([&] { bench.SqliteInsert(name, ids); });
   }
-  bench.SqliteInsertAll("LOOKUP");
-  TDataCursor& c = bench.OpenCursor("LOOKUP", false);
+  comparison.Report(state, kShuffledRows);
+}
+
+// Range 0: 0 a shared cursor, 1 an exclusive one.
+void BM_FindKey(benchmark::State& state) {
+  const bool exclusive = state.range(0) != 0;
+  const TFlushing flushing = exclusive ? TFlushing::kReadExclusive : TFlushing::kReadOnly;
+  TBench bench(false, flushing);
+  bench.FillTables("LOOKUP");
+  TDataCursor& c = bench.OpenCursor("LOOKUP", exclusive);
   sqlite3_stmt* select = bench.Prepare("SELECT id, name FROM LOOKUP WHERE id = ?");
   std::vector<std::int32_t> keys(kRows);
   std::mt19937 random(42);
   for (std::int32_t& k : keys) k = static_cast<std::int32_t>(random() % kRows) + 1;
   std::vector<std::uint8_t> key(bench.Image().size()), out(bench.Image().size());
-  Clock::duration ours{}, peer{};
+  const std::int32_t nameOffset = c.FieldDescAt(2)->Offset + 1;
+  TComparison comparison(flushing, "100k random primary-key lookups, the record read");
   std::int64_t found = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (std::int32_t k : keys) {
-      std::memcpy(key.data(), bench.Row(k), key.size());
-      found += c.FindKey(key.data(), false, 0, 0, false, out.data()) ? 1 : 0;
-    }
-    auto t1 = Clock::now();
-    for (std::int32_t k : keys) {
-      sqlite3_bind_int(select, 1, k);
-      if (sqlite3_step(select) == SQLITE_ROW) found += sqlite3_column_int(select, 0) == k ? 1 : 0;
-      sqlite3_reset(select);
-    }
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
+    comparison.TimeOurs([&] {
+      for (std::int32_t k : keys) {
+        std::memcpy(key.data(), bench.Row(k), key.size());
+        if (c.FindKey(key.data(), false, 0, 0, false, out.data()))
+          found += 1 + static_cast<std::int64_t>(std::strlen(reinterpret_cast<const char*>(out.data() + nameOffset)));
+      }
+    });
+    comparison.TimePeer([&] {
+      for (std::int32_t k : keys) {
+        sqlite3_bind_int(select, 1, k);
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_int(select, 0) == k)
+          found -= 1 + sqlite3_column_bytes(select, 1);
+        sqlite3_reset(select);
+      }
+    });
   }
-  benchmark::DoNotOptimize(found);
-  Report(state, ours, peer, static_cast<double>(state.iterations()) * kRows);
+  if (found != 0) state.SkipWithError("the two found different rows");
+  comparison.Report(state, kRows);
 }
 
 void BM_ScanIndexOrder(benchmark::State& state) {
-  TBench bench(false);
-  bench.CreateTables("SCAN");
-  {
-    TDataCursor& c = bench.OpenCursor("SCAN", true);
-    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
-    bench.CloseCursor();
-  }
-  bench.SqliteInsertAll("SCAN");
+  TBench bench(false, TFlushing::kReadOnly);
+  bench.FillTables("SCAN");
   TDataCursor& c = bench.OpenCursor("SCAN", false);
   sqlite3_stmt* select = bench.Prepare("SELECT * FROM SCAN ORDER BY id");
   std::vector<std::uint8_t> image(bench.Image().size());
   const std::int32_t idOffset = c.FieldDescAt(1)->Offset + 1;
-  Clock::duration ours{}, peer{};
+  const std::int32_t nameOffset = c.FieldDescAt(2)->Offset + 1;
+  TComparison comparison(TFlushing::kReadOnly, "100k rows in primary-key order, every field");
   std::int64_t sum = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    c.First();
-    while (c.GetNextRecord(image.data()) == 0) sum += file_integers::GetI32(image.data() + idOffset);
-    auto t1 = Clock::now();
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      sum += sqlite3_column_int(select, 0);
-      benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
-    }
-    sqlite3_reset(select);
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
+    comparison.TimeOurs([&] {
+      c.First();
+      while (c.GetNextRecord(image.data()) == 0)
+        sum += file_integers::GetI32(image.data() + idOffset) +
+               static_cast<std::int64_t>(std::strlen(reinterpret_cast<const char*>(image.data() + nameOffset)));
+    });
+    comparison.TimePeer([&] {
+      while (sqlite3_step(select) == SQLITE_ROW) {
+        sum -= sqlite3_column_int(select, 0) + sqlite3_column_bytes(select, 1);
+        benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
+      }
+      sqlite3_reset(select);
+    });
   }
-  benchmark::DoNotOptimize(sum);
-  Report(state, ours, peer, static_cast<double>(state.iterations()) * kRows);
+  if (sum != 0) state.SkipWithError("the two read different rows");
+  comparison.Report(state, kRows);
 }
 
 // Range 0: 0 writing, 1 reading.
 void BM_Blob1MB(benchmark::State& state) {
-  TBench bench(true);
   const bool reading = state.range(0) != 0;
+  const TFlushing flushing = reading ? TFlushing::kReadOnly : TFlushing::kWriteThrough;
+  TBench bench(true, flushing);
   bench.CreateTables("BLOBS");
   TDataCursor& c = bench.OpenCursor("BLOBS", false);
   sqlite3_stmt* insert = bench.Prepare("INSERT INTO BLOBS (id, name, data) VALUES (?, ?, ?)");
@@ -255,7 +277,7 @@ void BM_Blob1MB(benchmark::State& state) {
     sqlite3_bind_int(insert, 1, key);
     sqlite3_bind_text(insert, 2, kName, -1, SQLITE_STATIC);
     sqlite3_bind_blob(insert, 3, value.data(), kBlobSize, SQLITE_STATIC);
-    sqlite3_step(insert);
+    if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
     sqlite3_reset(insert);
   };
   constexpr std::int32_t kStored = 8;
@@ -266,48 +288,48 @@ void BM_Blob1MB(benchmark::State& state) {
     }
   }
   std::vector<std::uint8_t> key(bench.Image().size()), record(bench.Image().size());
-  Clock::duration ours{}, peer{};
+  TComparison comparison(flushing, reading ? "a 1 MB BLOB read by its key" : "a 1 MB BLOB inserted with its record, autocommit");
   std::int32_t peerId = reading ? kStored : 0;
   std::int64_t check = 0;
   std::int32_t n = 0;
   for (auto _ : state) {
     const std::int32_t k = n++ % kStored + 1;
-    auto t0 = Clock::now();
-    if (reading) {
-      std::memcpy(key.data(), bench.Row(k), key.size());
-      c.FindKey(key.data(), false, 0, 0, false, record.data());
-      std::int32_t length = 0, got = 0;
-      static_cast<void>(c.OpenBlob(blobField, record.data(), kBlobRead, false, 1));
-      static_cast<void>(c.GetBlobSize(blobField, record.data(), false, length));
-      static_cast<void>(c.ReadBlob(blobField, record.data(), false, 0, readBack.data(), length, got));
-      static_cast<void>(c.FreeBlob(blobField, record.data(), 1, false));
-      check += got + readBack[static_cast<std::size_t>(got) - 1];
-    } else {
-      writeOurs();
-    }
-    auto t1 = Clock::now();
-    if (reading) {
-      sqlite3_bind_int(select, 1, k);
-      if (sqlite3_step(select) == SQLITE_ROW) {
-        const void* data = sqlite3_column_blob(select, 0);
-        const int bytes = sqlite3_column_bytes(select, 0);
-        std::memcpy(readBack.data(), data, static_cast<std::size_t>(bytes));
-        check += bytes + readBack[static_cast<std::size_t>(bytes) - 1];
+    comparison.TimeOurs([&] {
+      if (reading) {
+        std::memcpy(key.data(), bench.Row(k), key.size());
+        c.FindKey(key.data(), false, 0, 0, false, record.data());
+        std::int32_t length = 0, got = 0;
+        static_cast<void>(c.OpenBlob(blobField, record.data(), kBlobRead, false, 1));
+        static_cast<void>(c.GetBlobSize(blobField, record.data(), false, length));
+        static_cast<void>(c.ReadBlob(blobField, record.data(), false, 0, readBack.data(), length, got));
+        static_cast<void>(c.FreeBlob(blobField, record.data(), 1, false));
+        check += got + readBack[static_cast<std::size_t>(got) - 1];
+      } else {
+        writeOurs();
       }
-      sqlite3_reset(select);
-    } else {
-      writePeer(++peerId);
-    }
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
+    });
+    comparison.TimePeer([&] {
+      if (reading) {
+        sqlite3_bind_int(select, 1, k);
+        if (sqlite3_step(select) == SQLITE_ROW) {
+          const void* data = sqlite3_column_blob(select, 0);
+          const int bytes = sqlite3_column_bytes(select, 0);
+          std::memcpy(readBack.data(), data, static_cast<std::size_t>(bytes));
+          check -= bytes + readBack[static_cast<std::size_t>(bytes) - 1];
+        }
+        sqlite3_reset(select);
+      } else {
+        writePeer(++peerId);
+      }
+    });
   }
-  benchmark::DoNotOptimize(check);
-  Report(state, ours, peer, static_cast<double>(state.iterations()));
+  if (check != 0) state.SkipWithError("the two read different BLOBs");
+  comparison.Report(state, 1);
 }
 
 BENCHMARK(BM_BulkInsert)->ArgName("transaction")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FindKey)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShuffledInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindKey)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Blob1MB)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 

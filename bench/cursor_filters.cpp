@@ -1,8 +1,11 @@
 // Cursor filters against SQLite on the same rows in the same process: an indexed
 // integer comparison over 1M rows at 1%, 50% and 90% selectivity (the view's record
 // count against SELECT COUNT(*) ... WHERE on an indexed column; the index-served
-// filter must read no record), and LOWER(memo) LIKE '%word%' over 10k rows of 4 KB
-// memos against SQLite's LIKE.
+// filter must read no record), the 1% view walked to its end in the index's order
+// reading every record against SELECT * ... WHERE on the indexed column read to its
+// last row, and LOWER(memo) LIKE '%word%' over 10k rows of 4 KB memos against SQLite's
+// LIKE. Both sides only read (SQLite with journal_mode=OFF, synchronous=OFF) and take
+// the best of the same runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -28,30 +31,10 @@
 
 namespace {
 
-using vellum::bench::Exec;
-using vellum::bench::Seconds;
+using namespace vellum::bench;
 
 using namespace vellum;
 namespace fi = file_integers;
-
-// A fresh folder for the tables of one benchmark, removed at the end.
-class TFolder {
- public:
-  TFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The two fixtures below each hold the engine; it stops when the last of them is
 // destroyed at exit, not while the other still has its cursor open.
@@ -107,18 +90,13 @@ struct TDefinition {
   }
 };
 
-// The count and the best time of three runs.
-std::int64_t SqliteCount(sqlite3* db, const std::string& sql, double& seconds) {
+// The count of a prepared COUNT(*), timed as one run of the peer.
+std::int64_t SqliteCount(sqlite3_stmt* statement, TComparison& comparison) {
   std::int64_t count = -1;
-  seconds = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    const auto start = std::chrono::steady_clock::now();
+  comparison.TimePeer([&] {
     if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
-    seconds = std::min(seconds, Seconds(start));
-    sqlite3_finalize(statement);
-  }
+    sqlite3_reset(statement);
+  });
   return count;
 }
 
@@ -127,14 +105,14 @@ std::int64_t SqliteCount(sqlite3* db, const std::string& sql, double& seconds) {
 constexpr std::int32_t kRows = 1'000'000;
 
 struct TIndexedTables {
-  TFolder Folder;
+  TBenchFolder Folder;
   TEngine Engine;
   TDataDirectory* Directory = nullptr;
   std::unique_ptr<TDataCursor> Cursor;
   sqlite3* Db = nullptr;
 
   TIndexedTables() {
-    Directory = CurrentEngineSession()->OpenDirectory("BENCH", Folder.Path());
+    Directory = CurrentEngineSession()->OpenDirectory("BENCH", Folder.Path().string());
     TDefinition d;
     const std::uint16_t id = d.Field("ID", kFieldTypeInteger);
     const std::uint16_t v = d.Field("V", kFieldTypeInteger);
@@ -153,7 +131,7 @@ struct TIndexedTables {
     Cursor->Open();
 
     sqlite3_open((Folder / "numbers.db").c_str(), &Db);
-    Exec(Db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    ApplyPeerSettings(Db, TFlushing::kReadOnly);
     Exec(Db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER, pad TEXT)");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(Db, "INSERT INTO t VALUES(?, ?, 'padding text here')", -1, &insert, nullptr);
@@ -200,32 +178,32 @@ void BM_IndexedFilter(benchmark::State& state) {
   TIndexedTables& t = Indexed();
   const std::int32_t limit = static_cast<std::int32_t>(state.range(0)) * (kRows / 100);
   const std::string text = "V < " + std::to_string(limit);
-  double seconds = 1e9;
+  sqlite3_stmt* statement = Prepare(t.Db, "SELECT COUNT(*) FROM t WHERE v < " + std::to_string(limit));
+  TComparison comparison(TFlushing::kReadOnly, "an index-served filter's count | COUNT(*)");
   std::int32_t count = 0;
+  std::int64_t sqliteCount = 0;
   std::int32_t recordsRead = 0;
   for (auto _ : state) {
     // Nothing of the data file is cached: a record read would show in the cache.
     t.Cursor->Table()->DataFile().DropCache();
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     TFilter* filter = t.Cursor->AddFilter(nullptr, text, nullptr, true, nullptr, false, true, false, false);
     t.Cursor->ActivateFilter(filter);
     count = t.Cursor->GetRecordCount();
-    const double taken = Seconds(start);
-    seconds = std::min(seconds, taken);
+    const double taken = watch.Seconds();
+    comparison.Ours(watch);
     recordsRead = t.Cursor->Table()->DataFile().CachedCount();
     t.Cursor->DropFilter(filter);
     state.SetIterationTime(taken);
+    sqliteCount = SqliteCount(statement, comparison);
   }
-  double sqliteSeconds = 0;
-  const std::int64_t sqliteCount = SqliteCount(t.Db, "SELECT COUNT(*) FROM t WHERE v < " + std::to_string(limit),
-                                               sqliteSeconds);
+  sqlite3_finalize(statement);
   if (sqliteCount != count || count != limit) state.SkipWithError("the counts differ");
   // The cursor reads its current record when it re-positions; the filter reads none.
   if (recordsRead > 1) state.SkipWithError("the index-served filter read records");
   state.counters["rows"] = count;
   state.counters["records_read"] = recordsRead;
-  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
-  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
+  comparison.Report(state, count);
 }
 BENCHMARK(BM_IndexedFilter)
     ->Arg(1)
@@ -236,13 +214,57 @@ BENCHMARK(BM_IndexedFilter)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// The 1% view on the indexed V walked in V's order to its end, every record read.
+void BM_IndexedFilterRead(benchmark::State& state) {
+  TIndexedTables& t = Indexed();
+  const std::int32_t limit = kRows / 100;
+  sqlite3_stmt* statement = Prepare(t.Db, "SELECT id, v, pad FROM t WHERE v < " + std::to_string(limit) + " ORDER BY v");
+  TComparison comparison(TFlushing::kReadOnly, "a 1% filter on an index read to its end | SELECT ... WHERE");
+  t.Cursor->SwitchIndexByName("BY_V");
+  std::vector<std::uint8_t> image(t.Cursor->GetRecordSize());
+  const std::int32_t vOffset = t.Cursor->FieldDescAt(2)->Offset + 1;
+  const std::int32_t padOffset = t.Cursor->FieldDescAt(3)->Offset + 1;
+  std::int64_t sum = 0, rows = 0, peerRows = 0;
+  for (auto _ : state) {
+    rows = peerRows = 0;
+    const TStopwatch watch;
+    TFilter* filter =
+        t.Cursor->AddFilter(nullptr, "V < " + std::to_string(limit), nullptr, true, nullptr, false, true, false, false);
+    t.Cursor->ActivateFilter(filter);
+    t.Cursor->First();
+    while (t.Cursor->GetNextRecord(image.data()) == 0) {
+      sum += fi::GetI32(image.data() + vOffset) +
+             static_cast<std::int64_t>(std::strlen(reinterpret_cast<const char*>(image.data() + padOffset)));
+      ++rows;
+    }
+    const double taken = watch.Seconds();
+    comparison.Ours(watch);
+    state.SetIterationTime(taken);
+    t.Cursor->DropFilter(filter);
+    comparison.TimePeer([&] {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        sum -= sqlite3_column_int(statement, 1) + sqlite3_column_bytes(statement, 2);
+        benchmark::DoNotOptimize(sqlite3_column_int(statement, 0));
+        ++peerRows;
+      }
+      sqlite3_reset(statement);
+    });
+  }
+  t.Cursor->SwitchIndex(0);
+  sqlite3_finalize(statement);
+  if (rows != limit || peerRows != limit || sum != 0) state.SkipWithError("the two read different rows");
+  state.counters["rows"] = static_cast<double>(rows);
+  comparison.Report(state, static_cast<double>(rows));
+}
+BENCHMARK(BM_IndexedFilterRead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // ---- LOWER(memo) LIKE '%word%' over 4 KB memos ------------------------------------
 
 constexpr std::int32_t kMemoRows = 10'000;
 constexpr std::size_t kMemoBytes = 4096;
 
 struct TMemoTables {
-  TFolder Folder;
+  TBenchFolder Folder;
   TEngine Engine;
   TDataDirectory* Directory = nullptr;
   std::unique_ptr<TDataCursor> Cursor;
@@ -250,7 +272,7 @@ struct TMemoTables {
   std::int64_t Expected = 0;
 
   TMemoTables() {
-    Directory = CurrentEngineSession()->OpenDirectory("BENCH", Folder.Path());
+    Directory = CurrentEngineSession()->OpenDirectory("BENCH", Folder.Path().string());
     TDefinition d;
     const std::uint16_t id = d.Field("ID", kFieldTypeInteger);
     const std::uint16_t memo = d.Field("M", kFieldTypeBlob, 0, kFieldSubTypeMemo);
@@ -267,7 +289,7 @@ struct TMemoTables {
     Cursor->Open();
 
     sqlite3_open((Folder / "memos.db").c_str(), &Db);
-    Exec(Db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    ApplyPeerSettings(Db, TFlushing::kReadOnly);
     Exec(Db, "CREATE TABLE t(id INTEGER PRIMARY KEY, m TEXT)");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(Db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
@@ -311,26 +333,26 @@ struct TMemoTables {
 
 void BM_MemoLike(benchmark::State& state) {
   static TMemoTables t;
-  double seconds = 1e9;
+  sqlite3_stmt* statement = Prepare(t.Db, "SELECT COUNT(*) FROM t WHERE LOWER(m) LIKE '%kordal%'");
+  TComparison comparison(TFlushing::kReadOnly, "LOWER(memo) LIKE over 10k 4 KB memos, counted | COUNT(*)");
   std::int32_t count = 0;
+  std::int64_t sqliteCount = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     TFilter* filter =
         t.Cursor->AddFilter(nullptr, "LOWER(M) LIKE '%kordal%'", nullptr, true, nullptr, false, true, false, false);
     t.Cursor->ActivateFilter(filter);
     count = t.Cursor->GetRecordCount();
-    const double taken = Seconds(start);
-    seconds = std::min(seconds, taken);
+    const double taken = watch.Seconds();
+    comparison.Ours(watch);
     t.Cursor->DropFilter(filter);
     state.SetIterationTime(taken);
+    sqliteCount = SqliteCount(statement, comparison);
   }
-  double sqliteSeconds = 0;
-  const std::int64_t sqliteCount =
-      SqliteCount(t.Db, "SELECT COUNT(*) FROM t WHERE LOWER(m) LIKE '%kordal%'", sqliteSeconds);
+  sqlite3_finalize(statement);
   if (sqliteCount != count || count != t.Expected) state.SkipWithError("the counts differ");
   state.counters["rows"] = count;
-  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
-  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
+  comparison.Report(state, kMemoRows);
 }
 BENCHMARK(BM_MemoLike)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

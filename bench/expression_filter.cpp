@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -119,15 +120,21 @@ void CountAllocations(benchmark::State& state, const TExpToken* filter, const st
 }
 
 // SQLite's time per row for the query over rows already in its table.
+// The best of as many runs as the filter's side makes (kRuns).
+constexpr int kRuns = 3;
 double SqliteNanosecondsPerRow(sqlite3* db, const char* query, std::int64_t rows, std::int64_t& count) {
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db, query, -1, &statement, nullptr);
-  auto start = std::chrono::steady_clock::now();
-  sqlite3_step(statement);
-  count = sqlite3_column_int64(statement, 0);
-  auto elapsed = std::chrono::steady_clock::now() - start;
+  double best = 1e300;
+  for (int run = 0; run < kRuns; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    sqlite3_step(statement);
+    count = sqlite3_column_int64(statement, 0);
+    best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    sqlite3_reset(statement);
+  }
   sqlite3_finalize(statement);
-  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(rows);
+  return best / static_cast<double>(rows);
 }
 
 // Runs the filter over the rows, checks that it passes as many as SQLite's query and
@@ -136,20 +143,22 @@ template <class Row>
 void MeasureFilter(benchmark::State& state, const TExpToken* filter, const std::vector<Row>& rows,
                    std::uint16_t language, TColumnValueCallback callback, double peer, std::int64_t sqliteCount) {
   std::int64_t passed = 0, evaluated = 0;
-  auto start = std::chrono::steady_clock::now();
+  double best = 1e300;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
     passed = 0;
     for (const Row& row : rows)
       passed += Passes(filter, const_cast<Row*>(&row), language, callback) ? 1 : 0;
     evaluated += static_cast<std::int64_t>(rows.size());
+    best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
-  double ours = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                static_cast<double>(evaluated);
+  const double ours = best / static_cast<double>(rows.size());
   if (passed != sqliteCount) state.SkipWithError("the engine and SQLite select different rows");
   state.SetItemsProcessed(evaluated);
   state.counters["passed"] = static_cast<double>(passed);
   state.counters["sqlite_ns_per_row"] = peer;
   state.counters["ours_per_sqlite"] = ours / peer;
+  state.SetLabel("in memory on both sides, best of " + std::to_string(kRuns));
   std::vector<void*> records;
   for (int i = 0; i < 64; ++i) records.push_back(const_cast<Row*>(&rows[static_cast<std::size_t>(i)]));
   CountAllocations(state, filter, records, language, callback);
@@ -182,7 +191,7 @@ void BM_PriceAndLikeFilter(benchmark::State& state) {
 
   MeasureFilter(state, filter.Get(), rows, 0, PriceRowValue, peer, sqliteCount);
 }
-BENCHMARK(BM_PriceAndLikeFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PriceAndLikeFilter)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // ---- The browser's search over questions and answers -----------------------------
 
@@ -261,8 +270,8 @@ void SearchFilter(benchmark::State& state, std::uint16_t language) {
 
 void BM_SearchFilterLanguageZero(benchmark::State& state) { SearchFilter(state, 0); }
 void BM_SearchFilterCzech(benchmark::State& state) { SearchFilter(state, 1029); }
-BENCHMARK(BM_SearchFilterLanguageZero)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFilterCzech)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFilterLanguageZero)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_SearchFilterCzech)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // ---- Node get and put alone --------------------------------------------------------
 

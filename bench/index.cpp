@@ -180,6 +180,7 @@ void RunIndex(benchmark::State& state, const std::vector<Key>& keys) {
   state.counters["file_bytes_per_key"] = fileBytes / n;
   state.counters["sqlite_insert_ratio"] = insertSeconds / sqliteInsert;
   state.counters["sqlite_lookup_ratio"] = lookupSeconds / sqliteLookup;
+  state.SetLabel("in memory on both sides (index file | SQLite :memory:), one run each");
 }
 
 void BM_IntegerKeys(benchmark::State& state) {

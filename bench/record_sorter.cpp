@@ -1,6 +1,9 @@
 // The record sorter against SQLite on the same rows in the same process: 500k rows
 // sorted on an unindexed integer field (through run files, the table being larger than
-// the record cache) against SELECT ... ORDER BY on that field read to its last row.
+// the record cache) against SELECT ... ORDER BY on that field read to its last row. One
+// run on each side: the sort leaves the table in order, so a second run would sort
+// sorted records. The engine's sort writes its table exclusively without flushing;
+// SQLite runs with journal_mode=OFF and synchronous=OFF.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,8 +30,7 @@
 
 namespace {
 
-using vellum::bench::Exec;
-using vellum::bench::Seconds;
+using namespace vellum::bench;
 
 using namespace vellum;
 namespace fi = file_integers;
@@ -36,9 +38,8 @@ namespace fi = file_integers;
 constexpr std::int32_t kRows = 500'000;
 
 void BM_SortUnindexed(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vellum-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  const std::filesystem::path folder = pattern;
+  TBenchFolder benchFolder;
+  const std::filesystem::path& folder = benchFolder.Path();
   StartEngine();
   TDataSession* session = CurrentEngineSession();
   session->SetPrivateDir(folder.string());
@@ -79,7 +80,7 @@ void BM_SortUnindexed(benchmark::State& state) {
 
   sqlite3* db = nullptr;
   sqlite3_open((folder / "rows.db").c_str(), &db);
-  Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+  ApplyPeerSettings(db, TFlushing::kExclusiveAtClose);
   Exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER, name TEXT)");
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &insert, nullptr);
@@ -115,13 +116,22 @@ void BM_SortUnindexed(benchmark::State& state) {
   TSortRequest request;
   request.FieldCount = 1;
   request.Fields = sortFields;
-  double seconds = 0;
+  TComparison comparison(TFlushing::kExclusiveAtClose, "500k records sorted | ORDER BY read to its end");
+  sqlite3_stmt* select = Prepare(db, "SELECT id, v, name FROM t ORDER BY v");
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const TStopwatch watch;
     cursor->SortRecords(request);
-    seconds = Seconds(start);
-    state.SetIterationTime(seconds);
+    comparison.Ours(watch);
+    state.SetIterationTime(watch.Seconds());
+    comparison.TimePeer([&] {
+      std::int64_t sum = 0;
+      while (sqlite3_step(select) == SQLITE_ROW)
+        sum += sqlite3_column_int(select, 0) + sqlite3_column_int(select, 1) + sqlite3_column_bytes(select, 2);
+      benchmark::DoNotOptimize(sum);
+      sqlite3_reset(select);
+    });
   }
+  sqlite3_finalize(select);
   // The records in order, and no run file left.
   bool ordered = true;
   std::int32_t previous = INT32_MIN;
@@ -139,29 +149,10 @@ void BM_SortUnindexed(benchmark::State& state) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.path().extension() == ".TMP") state.SkipWithError("a run file was left");
 
-  double sqliteSeconds = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, v, name FROM t ORDER BY v", -1, &select, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    std::int64_t sum = 0;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      sum += sqlite3_column_int(select, 0) + sqlite3_column_int(select, 1);
-      benchmark::DoNotOptimize(sqlite3_column_text(select, 2));
-    }
-    sqliteSeconds = std::min(sqliteSeconds, Seconds(start));
-    benchmark::DoNotOptimize(sum);
-    sqlite3_finalize(select);
-  }
   sqlite3_close(db);
   cursor.reset();
   StopEngine();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-
-  state.counters["rows"] = kRows;
-  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
-  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
+  comparison.Report(state, kRows);
 }
 BENCHMARK(BM_SortUnindexed)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,9 @@
 // primary key, prepared once and executed 100,000 times with new parameter values
 // against a reused SQLite prepared statement (live and built results on our side).
 //
-// The engine's tables are opened shared by the statement and only read, so nothing is
+// Both sides read every column of every row (the engine each field of the record, SQLite
+// each column in its stored type) and take the best of the same number of runs. The
+// engine's tables are opened shared by the statement and only read, so nothing is
 // flushed while a query runs; its result tables are exclusive and never flushed.
 // SQLite runs on a file in the same folder with journal_mode=OFF and synchronous=OFF,
 // so that neither side writes a journal or syncs.
@@ -36,10 +38,7 @@
 
 namespace {
 
-using vellum::bench::Exec;
-using vellum::bench::MakeBenchTable;
-using vellum::bench::TBenchColumn;
-using vellum::bench::Seconds;
+using namespace vellum::bench;
 
 using namespace vellum;
 namespace fi = file_integers;
@@ -47,7 +46,7 @@ namespace fi = file_integers;
 // The folder, the engine and the peer database; each benchmark's tables are made once.
 class TFixture : public vellum::bench::TSqlBenchFolder {
  public:
-  TFixture() : TSqlBenchFolder("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF") {}
+  TFixture() : TSqlBenchFolder(TFlushing::kReadOnly) {}
 
   // Makes the benchmark's tables on first use, in both engines.
   void Ensure(const std::string& what) {
@@ -99,13 +98,16 @@ class TFixture : public vellum::bench::TSqlBenchFolder {
     statement.Execute(cursor);
     std::vector<std::uint8_t> image(cursor->GetRecordSize());
     std::uint8_t value[kFieldValueSize + 1];
+    const std::uint16_t fields = cursor->GetFieldCount();
     std::int64_t rows = 0;
     std::int64_t sum = 0;
     cursor->First();
     while (cursor->GetNextRecord(image.data()) == 0) {
-      bool isNull = false;
-      cursor->GetField(1, image.data(), isNull, value);
-      sum += value[0];
+      for (std::uint16_t f = 1; f <= fields; ++f) {
+        bool isNull = false;
+        cursor->GetField(f, image.data(), isNull, value);
+        sum += value[0];
+      }
       ++rows;
     }
     benchmark::DoNotOptimize(sum);
@@ -173,9 +175,16 @@ class TFixture : public vellum::bench::TSqlBenchFolder {
     if (sqlite3_prepare_v2(db_, text, -1, &select, nullptr) != SQLITE_OK) std::abort();
     std::int64_t rows = 0;
     std::int64_t sum = 0;
+    const int columns = sqlite3_column_count(select);
     while (sqlite3_step(select) == SQLITE_ROW) {
-      for (int i = 0; i < sqlite3_column_count(select); ++i) benchmark::DoNotOptimize(sqlite3_column_text(select, i));
-      sum += sqlite3_column_int(select, 0);
+      for (int i = 0; i < columns; ++i) {
+        switch (sqlite3_column_type(select, i)) {
+          case SQLITE_INTEGER: sum += sqlite3_column_int64(select, i); break;
+          case SQLITE_FLOAT: sum += static_cast<std::int64_t>(sqlite3_column_double(select, i)); break;
+          case SQLITE_TEXT: sum += *sqlite3_column_text(select, i) + sqlite3_column_bytes(select, i); break;
+          default: break;
+        }
+      }
       ++rows;
     }
     sqlite3_finalize(select);
@@ -199,27 +208,26 @@ TFixture& Fixture() {
   return fixture;
 }
 
-// Runs the engine's side once per iteration and SQLite's three times, keeping SQLite's
-// best time; both sides must give the same answer (rows read, or values summed). Sets the
-// SQLite counters and returns the engine's answer.
+// Runs both sides once per iteration, keeping each side's best time; both must give the
+// same answer (rows read, or values summed). Reports the comparison and returns the
+// engine's answer.
 template <class Engine, class Sqlite>
-std::int64_t CompareRuns(benchmark::State& state, Engine engine, Sqlite sqlite, const char* mismatch) {
-  double seconds = 0;
-  std::int64_t answer = 0;
+std::int64_t CompareRuns(benchmark::State& state, const std::string& work, Engine engine, Sqlite sqlite,
+                         const char* mismatch, double items = 0) {
+  TComparison comparison(TFlushing::kReadOnly, work);
+  std::int64_t answer = 0, sqliteAnswer = 0;
   for (auto _ : state) {
+    double seconds = 0;
+    const TStopwatch engineWatch;
     answer = engine(seconds);
+    comparison.Ours(seconds, engineWatch.Cpu());
     state.SetIterationTime(seconds);
-  }
-  double sqliteSeconds = 1e9;
-  std::int64_t sqliteAnswer = 0;
-  for (int run = 0; run < 3; ++run) {
-    double s = 0;
-    sqliteAnswer = sqlite(s);
-    sqliteSeconds = std::min(sqliteSeconds, s);
+    const TStopwatch sqliteWatch;
+    sqliteAnswer = sqlite(seconds);
+    comparison.Peer(seconds, sqliteWatch.Cpu());
   }
   if (answer != sqliteAnswer) state.SkipWithError(mismatch);
-  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
-  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
+  comparison.Report(state, items > 0 ? items : static_cast<double>(answer));
   return answer;
 }
 
@@ -228,7 +236,8 @@ void Compare(benchmark::State& state, const char* tables, const char* engineText
   TFixture& f = Fixture();
   f.Ensure(tables);
   const std::int64_t rows = CompareRuns(
-      state, [&](double& seconds) { return f.RunEngine(engineText, live, seconds); },
+      state, std::string(live ? "live" : "built") + " result read to its end",
+      [&](double& seconds) { return f.RunEngine(engineText, live, seconds); },
       [&](double& seconds) { return f.RunSqlite(sqliteText, seconds); }, "the engines gave different row counts");
   state.counters["rows"] = static_cast<double>(rows);
 }
@@ -257,8 +266,9 @@ void PointSelects(benchmark::State& state, bool live) {
   f.Ensure("ranged");
   constexpr std::int32_t kCount = 100'000;
   CompareRuns(
-      state, [&](double& seconds) { return f.RunEnginePointSelects(live, kCount, seconds); },
-      [&](double& seconds) { return f.RunSqlitePointSelects(kCount, seconds); }, "the engines read different values");
+      state, std::string("100k executions of one prepared point select, ") + (live ? "live" : "built"),
+      [&](double& seconds) { return f.RunEnginePointSelects(live, kCount, seconds); },
+      [&](double& seconds) { return f.RunSqlitePointSelects(kCount, seconds); }, "the engines read different values", kCount);
   state.counters["executions"] = kCount;
 }
 
@@ -269,8 +279,8 @@ BENCHMARK(BM_JoinThroughIndex)->UseManualTime()->Iterations(3)->Unit(benchmark::
 BENCHMARK(BM_GroupBy)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderByText)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveIndexedRange)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PointSelectReexecutedLive)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PointSelectReexecutedBuilt)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointSelectReexecutedLive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointSelectReexecutedBuilt)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,10 +35,7 @@
 
 namespace {
 
-using vellum::bench::Exec;
-using vellum::bench::MakeBenchTable;
-using vellum::bench::Seconds;
-using vellum::bench::TBenchColumn;
+using namespace vellum::bench;
 
 using namespace vellum;
 namespace fi = file_integers;
@@ -52,7 +49,7 @@ const std::vector<TBenchColumn> kColumns = {
 
 class TFixture : public vellum::bench::TSqlBenchFolder {
  public:
-  TFixture() : TSqlBenchFolder("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL") {}
+  TFixture() : TSqlBenchFolder(TFlushing::kCommitFlushes) {}
 
   // An empty table of the name in both engines.
   void MakeEmpty(const std::string& name) {
@@ -147,28 +144,24 @@ TFixture& Fixture() {
   return fixture;
 }
 
-// The times are sums over the iterations; SQLite's is shown per iteration.
-void Report(benchmark::State& state, double engineSeconds, double sqliteSeconds, std::int32_t rows) {
-  state.counters["rows"] = rows;
-  state.counters["sqlite_ms"] = sqliteSeconds * 1e3 / static_cast<double>(state.iterations());
-  state.counters["sqlite_ratio"] = engineSeconds / sqliteSeconds;
-}
-
 void BM_InsertValues(benchmark::State& state) {
   TFixture& f = Fixture();
+  TComparison comparison(TFlushing::kCommitFlushes, "100k executions of a prepared INSERT in one transaction");
   int run = 0;
-  double engine = 0, sqlite = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string table = "INS" + std::to_string(run++);
     f.MakeEmpty(table);
     state.ResumeTiming();
+    const TStopwatch engineWatch;
     const double seconds = f.EngineInserts(table);
+    comparison.Ours(seconds, engineWatch.Cpu());
     state.SetIterationTime(seconds);
-    engine += seconds;
-    sqlite += f.SqliteInserts(table);
+    const TStopwatch sqliteWatch;
+    const double sqliteSeconds = f.SqliteInserts(table);
+    comparison.Peer(sqliteSeconds, sqliteWatch.Cpu());
   }
-  Report(state, engine, sqlite, kInsertRows);
+  comparison.Report(state, kInsertRows);
 }
 
 // Runs statement(i) in iteration i on both sides; the engine's time is the iteration's.
@@ -176,20 +169,23 @@ template <class Statement>
 void CompareStatements(benchmark::State& state, Statement statement) {
   TFixture& f = Fixture();
   f.EnsureRanged();
-  double engine = 0, sqlite = 0;
+  TComparison comparison(TFlushing::kCommitFlushes, "one statement over 100k of 1M rows, autocommit");
   std::int32_t rows = 0;
   std::int32_t iteration = 0;
   for (auto _ : state) {
     const std::string text = statement(iteration++);
     double seconds = 0, peerSeconds = 0;
+    const TStopwatch engineWatch;
     rows = f.EngineStatement(text, seconds);
+    comparison.Ours(seconds, engineWatch.Cpu());
     state.SetIterationTime(seconds);
+    const TStopwatch sqliteWatch;
     const std::int32_t peerRows = f.SqliteStatement(text, peerSeconds);
-    engine += seconds;
-    sqlite += peerSeconds;
+    comparison.Peer(peerSeconds, sqliteWatch.Cpu());
     if (rows != peerRows) state.SkipWithError("the engines changed different row counts");
   }
-  Report(state, engine, sqlite, rows);
+  state.counters["rows"] = rows;
+  comparison.Report(state, rows);
 }
 
 void BM_UpdateRange(benchmark::State& state) {

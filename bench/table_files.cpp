@@ -1,7 +1,8 @@
 // The data and BLOB files against SQLite on the same rows in the same process: a full
 // scan of 100,000 records read from disk in runs, random reads of single records, and
 // reading a 64 KB BLOB. Each benchmark runs both in turns and reports their rates and
-// the ratio table-file time / SQLite time.
+// the ratio table-file time / SQLite time of the best runs; both sides only read (SQLite
+// with journal_mode=OFF and synchronous=OFF).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/blob_file.h"
 #include "engine/data_file.h"
 #include "engine/file_integers.h"
@@ -22,7 +24,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace vellum;
 
 constexpr std::int32_t kRecords = 100000;
@@ -151,24 +152,18 @@ class TBenchTables {
   std::vector<std::int32_t> randomNumbers_;
 };
 
+// Each run of the data or BLOB file starts with its cache dropped, and SQLite's with its
+// connection's page cache released, so that both read from the file every time.
 template <class Ours, class Peer>
-void Compare(benchmark::State& state, double operationsPerBatch, Ours oursBatch, Peer peerBatch) {
-  Clock::duration oursTime{}, peerTime{};
+void Compare(benchmark::State& state, sqlite3* db, const char* work, double operationsPerBatch, Ours oursBatch,
+             Peer peerBatch) {
+  bench::TComparison comparison(bench::TFlushing::kReadOnly, work);
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    oursBatch();
-    auto t1 = Clock::now();
-    peerBatch();
-    auto t2 = Clock::now();
-    oursTime += t1 - t0;
-    peerTime += t2 - t1;
+    comparison.TimeOurs(oursBatch);
+    sqlite3_db_release_memory(db);
+    comparison.TimePeer(peerBatch);
   }
-  double operations = static_cast<double>(state.iterations()) * operationsPerBatch;
-  double oursSeconds = std::chrono::duration<double>(oursTime).count();
-  double peerSeconds = std::chrono::duration<double>(peerTime).count();
-  state.counters["files_per_s"] = operations / oursSeconds;
-  state.counters["sqlite_per_s"] = operations / peerSeconds;
-  state.counters["ratio"] = oursSeconds / peerSeconds;
+  comparison.Report(state, operationsPerBatch);
 }
 
 void BM_ScanRecords(benchmark::State& state) {
@@ -177,7 +172,7 @@ void BM_ScanRecords(benchmark::State& state) {
   sqlite3_stmt* scan = nullptr;
   sqlite3_prepare_v2(tables.Db(), "SELECT title, count FROM t", -1, &scan, nullptr);
   Compare(
-      state, kRecords,
+      state, tables.Db(), "100k records from the file in runs", kRecords,
       [&] {
         data.DropCache();  // every run comes from the file
         std::int64_t sum = 0;
@@ -208,7 +203,7 @@ void BM_RandomRecords(benchmark::State& state) {
   sqlite3_stmt* lookup = nullptr;
   sqlite3_prepare_v2(tables.Db(), "SELECT title, count FROM t WHERE rowid = ?", -1, &lookup, nullptr);
   Compare(
-      state, kRandomReads,
+      state, tables.Db(), "1000 single records at random", kRandomReads,
       [&] {
         data.DropCache();
         std::int64_t sum = 0;
@@ -238,7 +233,7 @@ void BM_ReadBlob64K(benchmark::State& state) {
   TBlobFile& blob = tables.Blob();
   std::vector<std::uint8_t> buffer(kBlobLength);
   Compare(
-      state, 1,
+      state, tables.Db(), "a 64 KB BLOB from the file", 1,
       [&] {
         blob.DropBlocks();
         std::int32_t offset = tables.BlobFirst();

@@ -1,19 +1,21 @@
 // Raw record writes through a shared open table in its three write modes, each with and
 // without forced flushing, against SQLite doing the same inserts in the matching mode:
 //   shared        each change written through before it returns  | SQLite autocommit
-//   exclusive     changes cached, written once per batch          | one transaction per batch
+//   exclusive     changes cached, written once per batch as a      | one transaction per batch
+//                 close writes them (no flush)                        in exclusive locking mode
 //   transaction   a directory transaction committed per batch     | one transaction per batch
-// Forced flushing (the session's ForceBufferFlush) flushes after every write-back;
-// SQLite's peer then runs with synchronous=FULL, else with synchronous=OFF. Each run
-// reports both rates and the ratio table time / SQLite time.
+// SQLite writes no journal (neither does the engine) and syncs where the engine flushes:
+// a commit flushes the files, and forced flushing (the session's ForceBufferFlush)
+// flushes after every write-back; there SQLite runs with synchronous=FULL, elsewhere
+// with synchronous=OFF. Each run reports the ratio of the best batches, table time /
+// SQLite time, with the settings.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/data_session.h"
 #include "engine/engine_start.h"
 #include "tests/engine/raw_records.h"
@@ -21,46 +23,47 @@
 namespace {
 
 using namespace vellum;
-using Clock = std::chrono::steady_clock;
+using namespace vellum::bench;
 
 constexpr int kBatch = 200;
 
 enum TMode { kShared = 0, kExclusive = 1, kTransaction = 2 };
 
+// What the engine side flushes in the mode.
+TFlushing Flushing(TMode mode, bool forceFlush) {
+  if (forceFlush) return TFlushing::kEveryWrite;
+  if (mode == kTransaction) return TFlushing::kCommitFlushes;
+  return mode == kExclusive ? TFlushing::kExclusiveAtClose : TFlushing::kWriteThrough;
+}
+
 class TBenchTable {
  public:
   TBenchTable(TMode mode, bool forceFlush) : mode_(mode) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellum-bench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     StartEngine();
     CurrentEngineSession()->ForceBufferFlush = forceFlush;
-    directory_ = CurrentEngineSession()->OpenDirectory("", dir_.string());
+    directory_ = CurrentEngineSession()->OpenDirectory("", folder_.Path().string());
     testing::CreateTestTable(*directory_, "BENCH", false);
     table_ = &testing::OpenTestTable(*directory_, "BENCH", mode == kExclusive);
 
-    sqlite3_open((dir_ / "bench.sqlite").c_str(), &db_);
-    Exec(forceFlush ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    if (mode == kExclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
+    sqlite3_open((folder_ / "bench.sqlite").c_str(), &db_);
+    ApplyPeerSettings(db_, Flushing(mode, forceFlush));
     Exec("CREATE TABLE t (id INTEGER, name TEXT)");
-    sqlite3_prepare_v2(db_, "INSERT INTO t (id, name) VALUES (?, ?)", -1, &insert_, nullptr);
+    insert_ = Prepare(db_, "INSERT INTO t (id, name) VALUES (?, ?)");
   }
   ~TBenchTable() {
     sqlite3_finalize(insert_);
     sqlite3_close(db_);
     static_cast<void>(directory_->ReleaseTable(table_, false));
     StopEngine();
-    std::filesystem::remove_all(dir_);
   }
 
   void OursBatch() {
     if (mode_ == kTransaction) directory_->StartTransaction();
     for (int i = 0; i < kBatch; ++i) testing::AppendRecord(*table_, ++id_, "a name of twenty");
     if (mode_ == kTransaction) directory_->Commit(true);
-    if (mode_ == kExclusive) {
-      // What a close would write, so that the batch's records reach the file.
-      table_->WriteCache(false, false, false);
-      table_->FlushFiles();
-    }
+    // What a close writes, so that the batch's records reach the file; a close flushes
+    // nothing (forced flushing flushes each write of it).
+    if (mode_ == kExclusive) table_->WriteCache(false, false, false);
   }
 
   void PeerBatch() {
@@ -75,10 +78,10 @@ class TBenchTable {
   }
 
  private:
-  void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  void Exec(const char* sql) { bench::Exec(db_, sql); }
 
   TMode mode_;
-  std::filesystem::path dir_;
+  TBenchFolder folder_;
   TDataDirectory* directory_ = nullptr;
   TDataTable* table_ = nullptr;
   sqlite3* db_ = nullptr;
@@ -88,23 +91,17 @@ class TBenchTable {
 };
 
 void BM_RecordWrites(benchmark::State& state) {
-  TBenchTable bench(static_cast<TMode>(state.range(0)), state.range(1) != 0);
-  Clock::duration oursTime{}, peerTime{};
+  const auto mode = static_cast<TMode>(state.range(0));
+  const bool forceFlush = state.range(1) != 0;
+  TBenchTable bench(mode, forceFlush);
+  static const char* const kWork[] = {"200 inserts, autocommit", "200 inserts to a close | one transaction",
+                                      "200 inserts in a transaction | one transaction"};
+  TComparison comparison(Flushing(mode, forceFlush), kWork[mode]);
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    bench.OursBatch();
-    auto t1 = Clock::now();
-    bench.PeerBatch();
-    auto t2 = Clock::now();
-    oursTime += t1 - t0;
-    peerTime += t2 - t1;
+    comparison.TimeOurs([&] { bench.OursBatch(); });
+    comparison.TimePeer([&] { bench.PeerBatch(); });
   }
-  double records = static_cast<double>(state.iterations()) * kBatch;
-  double oursSeconds = std::chrono::duration<double>(oursTime).count();
-  double peerSeconds = std::chrono::duration<double>(peerTime).count();
-  state.counters["table_per_s"] = records / oursSeconds;
-  state.counters["sqlite_per_s"] = records / peerSeconds;
-  state.counters["ratio"] = oursSeconds / peerSeconds;
+  comparison.Report(state, kBatch);
 }
 
 void Modes(benchmark::internal::Benchmark* b) {

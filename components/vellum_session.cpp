@@ -1,5 +1,6 @@
 #include "components/vellum_session.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -33,21 +34,45 @@ struct TLockEntry {
   TDataSession* Previous;  // the engine session current before the first entry
   bool RestorePrevious;
 };
-thread_local std::vector<TLockEntry> lockEntries;
+// The thread's entries. Nothing here has a destructor: a thread's thread_local objects
+// are destroyed at exit before the static ones, and a static object's destructor (a
+// program's or a benchmark's holder of the sessions) may still take the session lock.
+// The block is freed whenever the thread holds no session lock, so nothing is left when
+// a thread ends.
+struct TLockEntries {
+  TLockEntry* Items;
+  std::int32_t Count;
+  std::int32_t Capacity;
+};
+thread_local TLockEntries lockEntries{nullptr, 0, 0};
 thread_local std::int32_t lockTotal = 0;
 
 TLockEntry* FindEntry(const TVellumSession* session) {
-  for (TLockEntry& entry : lockEntries)
-    if (entry.Session == session) return &entry;
+  for (std::int32_t i = 0; i < lockEntries.Count; ++i)
+    if (lockEntries.Items[i].Session == session) return &lockEntries.Items[i];
   return nullptr;
 }
 
+void AddEntry(const TLockEntry& entry) {
+  if (lockEntries.Count == lockEntries.Capacity) {
+    const std::int32_t capacity = lockEntries.Capacity == 0 ? 4 : lockEntries.Capacity * 2;
+    auto* items = new TLockEntry[static_cast<std::size_t>(capacity)];
+    std::copy(lockEntries.Items, lockEntries.Items + lockEntries.Count, items);
+    delete[] lockEntries.Items;
+    lockEntries.Items = items;
+    lockEntries.Capacity = capacity;
+  }
+  lockEntries.Items[lockEntries.Count++] = entry;
+}
+
 void RemoveEntry(const TVellumSession* session) {
-  for (auto it = lockEntries.begin(); it != lockEntries.end(); ++it)
-    if (it->Session == session) {
-      lockEntries.erase(it);
-      return;
-    }
+  TLockEntry* entry = FindEntry(session);
+  if (!entry) return;
+  std::copy(entry + 1, lockEntries.Items + lockEntries.Count, entry);
+  if (--lockEntries.Count == 0) {
+    delete[] lockEntries.Items;
+    lockEntries = {nullptr, 0, 0};
+  }
 }
 
 }  // namespace
@@ -329,7 +354,7 @@ void TVellumSession::LockSession() {
   // session's engine session comes back when this one's lock ends.
   TLockEntry fresh{this, 1, nullptr, lockTotal > 0 && EngineStarted()};
   if (fresh.RestorePrevious) fresh.Previous = CurrentEngineSession();
-  lockEntries.push_back(fresh);
+  AddEntry(fresh);
   ++lockTotal;
   try {
     GetEngineSession();

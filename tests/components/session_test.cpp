@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "classlib/core/form_reader.h"
 #include "classlib/core/form_writer.h"
@@ -255,6 +258,33 @@ TEST_F(SessionTest, ANestedLockOfAnotherSessionGivesBackTheOuterEngineSession) {
   one->UnlockSession();
   // The outermost lock leaves its session current.
   EXPECT_EQ(CurrentEngineSession(), one->EngineSession());
+}
+
+TEST_F(SessionTest, LocksNestedOverManySessionsComeBackInTurn) {
+  std::vector<TVellumSession*> sessions;
+  for (int i = 0; i < 9; ++i) sessions.push_back(NewSession("Nested" + std::to_string(i)));
+  for (TVellumSession* session : sessions) session->LockSession();
+  for (std::size_t i = sessions.size() - 1; i > 0; --i) {
+    EXPECT_EQ(CurrentEngineSession(), sessions[i]->EngineSession());
+    sessions[i]->UnlockSession();
+    EXPECT_EQ(CurrentEngineSession(), sessions[i - 1]->EngineSession()) << i;
+  }
+  sessions[0]->UnlockSession();
+}
+
+// A thread's thread_local objects are destroyed at exit before the static ones; a static
+// holder that stops the data access from its destructor still takes the session lock.
+TEST_F(SessionTest, AStaticHolderMayStopTheDataAccessAtExit) {
+  EXPECT_EXIT(
+      {
+        struct THolder {
+          ~THolder() { StopDataAccess(); }
+        };
+        static THolder holder;
+        static_cast<void>(DefaultSession().AcquireDatabase(Folder(), nullptr));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SessionTest, EveryRefusalHasItsMessage) {

@@ -8,6 +8,7 @@
 
 #include "classlib/forms/button.h"
 #include "classlib/forms/edit.h"
+#include "classlib/forms/group_box.h"
 #include "classlib/forms/input_simulation.h"
 #include "components/dialogs/password_dialog.h"
 #include "components/vellum_session.h"
@@ -64,6 +65,13 @@ class PasswordDialogTest : public ComponentsTest {
 TEST_F(PasswordDialogTest, TheFormHasItsControlsTextsAndBounds) {
   WhenShown([](TVellumPasswordDialog& dialog) {
     EXPECT_EQ(dialog.Caption(), "Enter password");
+    EXPECT_EQ(dialog.ClientWidth(), 273);
+    EXPECT_EQ(dialog.ClientHeight(), 132);
+    EXPECT_EQ(dialog.BorderStyle(), bsDialog);
+    EXPECT_EQ(dialog.Position(), poScreenCenter);
+    // The edit takes the first focus, so the user types the password straight away.
+    EXPECT_EQ(dialog.ActiveControl(), dialog.Edit);
+    EXPECT_TRUE(dialog.Edit->Focused());
     EXPECT_EQ(dialog.Edit->PasswordChar(), '*');
     struct TCase {
       TButton* button;
@@ -89,7 +97,14 @@ TEST_F(PasswordDialogTest, TheFormHasItsControlsTextsAndBounds) {
     EXPECT_TRUE(dialog.OKButton->Default());
     EXPECT_TRUE(dialog.CancelButton->Cancel());
     EXPECT_EQ(dialog.Edit->Left(), 16);
+    EXPECT_EQ(dialog.Edit->Top(), 18);
     EXPECT_EQ(dialog.Edit->Width(), 225);
+    EXPECT_EQ(dialog.Edit->Height(), 21);
+    EXPECT_EQ(dialog.GroupBox1->Caption(), "Password");
+    EXPECT_EQ(dialog.GroupBox1->Left(), 8);
+    EXPECT_EQ(dialog.GroupBox1->Top(), 8);
+    EXPECT_EQ(dialog.GroupBox1->Width(), 257);
+    EXPECT_EQ(dialog.GroupBox1->Height(), 81);
     SimulateClick(dialog.CancelButton, 5, 5);
   });
   EXPECT_FALSE(RunPasswordDialog(DefaultSession()));
