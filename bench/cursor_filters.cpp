@@ -236,6 +236,74 @@ BENCHMARK(BM_IndexedFilter)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// Reading every record of the 1% view walked in the filtered index's own order, against
+// SELECT ... WHERE v < limit (or a band in the middle of the values) read to its end
+// through SQLite's index on v. Both sides read
+// warm caches (nothing is written; the SQLite side has journal_mode OFF and synchronous
+// OFF, which only matters for its load); the filter's activation is timed with the
+// reads, as SQLite's statement preparation is with its steps. Best of three runs each.
+void BM_IndexedFilterReadAll(benchmark::State& state) {
+  TIndexedTables& t = Indexed();
+  const std::int32_t limit = static_cast<std::int32_t>(state.range(0)) * (kRows / 100);
+  const std::int32_t from = state.range(1) != 0 ? (kRows - limit) / 2 : 0;
+  const std::string condition = state.range(1) != 0 ? " BETWEEN " + std::to_string(from) + " AND " +
+                                                          std::to_string(from + limit - 1)
+                                                    : " < " + std::to_string(limit);
+  const std::string text = "V" + condition;
+  t.Cursor->SwitchIndexByName("BY_V");
+  std::vector<std::uint8_t> image(t.Cursor->GetRecordSize());
+  double seconds = 1e9;
+  std::int64_t ours = 0, sum = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    TFilter* filter = t.Cursor->AddFilter(nullptr, text, nullptr, true, nullptr, false, true, false, false);
+    t.Cursor->ActivateFilter(filter);
+    t.Cursor->First();
+    ours = 0;
+    sum = 0;
+    bool isNull = false;
+    std::uint8_t value[kFieldValueSize] = {};
+    while (t.Cursor->GetNextRecord(image.data()) == 0) {
+      t.Cursor->GetField(2, image.data(), isNull, value);
+      sum += fi::GetI32(value);
+      ++ours;
+    }
+    const double taken = Seconds(start);
+    seconds = std::min(seconds, taken);
+    t.Cursor->DropFilter(filter);
+    state.SetIterationTime(taken);
+  }
+  t.Cursor->SwitchIndex(0);
+  const std::string sql = "SELECT id, v, pad FROM t WHERE v" + condition;
+  double sqliteSeconds = 1e9;
+  std::int64_t theirs = 0, theirSum = 0;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(t.Db, sql.c_str(), -1, &statement, nullptr);
+    theirs = 0;
+    theirSum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      theirSum += sqlite3_column_int(statement, 1);
+      benchmark::DoNotOptimize(sqlite3_column_text(statement, 2));
+      ++theirs;
+    }
+    sqlite3_finalize(statement);
+    sqliteSeconds = std::min(sqliteSeconds, Seconds(start));
+  }
+  if (ours != theirs || sum != theirSum || ours != limit) state.SkipWithError("the rows differ");
+  state.counters["rows"] = static_cast<double>(ours);
+  state.counters["sqlite_ms"] = sqliteSeconds * 1e3;
+  state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
+}
+BENCHMARK(BM_IndexedFilterReadAll)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"percent", "middle"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 // ---- LOWER(memo) LIKE '%word%' over 4 KB memos ------------------------------------
 
 constexpr std::int32_t kMemoRows = 10'000;

@@ -87,81 +87,117 @@ void TFilter::ReplaceTree(TExpToken* tree) {
 }
 
 void TFilter::Evaluate() {
+  bound_.SetUnknown();
+  boundIndex_ = cursor_->IndexNumber();
   if (callbackFilter_) {
     optimizeLevel_ = 0;
     ScanRecords(*bitmap_, nullptr, opAnd);
     return;
   }
-  if (tree_) EvaluateNode(*bitmap_, tree_, opAnd);
+  if (tree_) EvaluateNode(*bitmap_, tree_, opAnd, bound_);
 }
 
 // ---------------------------------------------------------------------------------
 // The bitmap algebra
 
-void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator parent) {
+void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator parent, TKeyBound& bound) {
   if (b.RecordCount() <= 0 || !node) return;
   TDataCursor& c = *cursor_;
   const std::uint8_t level = node->OptimizeLevel;
-  if (node->Kind == etBinary && node->Operator == opOr ? level != 2 : level == 0) {
+  // A scan under AND only clears records of b; otherwise it starts from every record.
+  auto scan = [&] {
     ScanRecords(b, node, parent);
+    if (parent != opAnd) bound.SetUnknown();
+  };
+  if (node->Kind == etBinary && node->Operator == opOr ? level != 2 : level == 0) {
+    scan();
     return;
   }
   // A step on the index of a column; a node whose index has gone since its level was
-  // computed is tested record by record.
+  // computed is tested record by record. The step's markings replace b, so their keys
+  // (inverted: none) are the bound of the result.
   auto onIndex = [&](const TExpToken* column, bool caseInsensitive, bool anyCase, auto&& step) {
-    TCursorIndexScope restore(c);
-    if (!c.SelectIndexForColumn(column->FieldNo, caseInsensitive, anyCase)) return false;
-    step();
+    TKeyBound marked;
+    marked.SetEmpty();
+    bool inverted = false;
+    {
+      TCursorIndexScope restore(c);
+      if (!c.SelectIndexForColumn(column->FieldNo, caseInsensitive, anyCase)) return false;
+      marked_ = &marked;
+      struct TEnd {
+        TKeyBound*& marked;
+        ~TEnd() { marked = nullptr; }
+      } end{marked_};
+      inverted = step();
+    }
+    if (inverted)
+      bound.SetUnknown();
+    else
+      bound = marked;
     return true;
   };
   switch (node->Kind) {
     case etUnary:
       if (node->Operator == opIsNull || node->Operator == opIsNotNull) {
-        if (!onIndex(node->Left, false, true, [&] { RangeForComparison(b, node->Operator, 0, nullptr, node->Left); }))
-          ScanRecords(b, node, parent);
+        if (!onIndex(node->Left, false, true, [&] {
+              RangeForComparison(b, node->Operator, 0, nullptr, node->Left);
+              return false;
+            }))
+          scan();
       } else if (node->Operator == opNot) {
         TPoolBitmap inner(b);
         inner->Assign(b);
-        EvaluateNode(*inner, node->Left, opNot);
+        EvaluateNode(*inner, node->Left, opNot, bound);
         b.Assign(*inner);
         b.Invert();
+        bound.SetUnknown();
       }
       return;
     case etBinary:
       if (node->Operator >= opEqual && node->Operator <= opLessEqual) {
         if (!onIndex(node->Left, false, false, [&] {
               RangeForComparison(b, node->Operator, 0, node->Right, node->Left);
-              if (node->Operator == opNotEqual && !node->Right->IsNull) b.Invert();
+              const bool invert = node->Operator == opNotEqual && !node->Right->IsNull;
+              if (invert) b.Invert();
+              return invert;
             }))
-          ScanRecords(b, node, parent);
+          scan();
       } else if (node->Operator == opAnd) {
         const std::uint8_t l = node->Left->OptimizeLevel, r = node->Right->OptimizeLevel;
         if ((l == 0 && r >= 1) || (l == 1 && r == 2)) std::swap(node->Left, node->Right);
         TPoolBitmap left(b);
         left->Assign(b);
-        EvaluateNode(*left, node->Left, opAnd);
+        TKeyBound leftBound = bound;
+        EvaluateNode(*left, node->Left, opAnd, leftBound);
         TPoolBitmap right(b);
         right->Assign(*left);
-        EvaluateNode(*right, node->Right, opAnd);
+        TKeyBound& rightBound = bound;
+        rightBound = leftBound;
+        EvaluateNode(*right, node->Right, opAnd, rightBound);
         b.Assign(*right);
         b.AndWith(*left);
+        bound.Intersect(leftBound, c, c.KeyLength());
       } else if (node->Operator == opOr) {
         TPoolBitmap left(b);
         left->Assign(b);
-        EvaluateNode(*left, node->Left, opOr);
+        EvaluateNode(*left, node->Left, opOr, bound);
         TPoolBitmap right(b);
         right->SetAll();
-        EvaluateNode(*right, node->Right, opOr);
+        TKeyBound rightBound;
+        EvaluateNode(*right, node->Right, opOr, rightBound);
         b.Assign(*right);
         b.OrWith(*left);
+        bound.Hull(rightBound, c, c.KeyLength());
       }
       return;
     case etCompare:
       if (!onIndex(node->Left, node->CaseInsensitive, false, [&] {
             RangeForComparison(b, node->Operator, node->PartialLength, node->Right, node->Left);
-            if (node->Operator == opNotEqual && !node->Right->IsNull) b.Invert();
+            const bool invert = node->Operator == opNotEqual && !node->Right->IsNull;
+            if (invert) b.Invert();
+            return invert;
           }))
-        ScanRecords(b, node, parent);
+        scan();
       return;
     case etPredicate:
       switch (node->Operator) {
@@ -176,16 +212,18 @@ void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator pare
                   b.OrWith(*more);
                 }
                 if (node->Operator == opNotIn) b.Invert();
+                return node->Operator == opNotIn;
               }))
-            ScanRecords(b, node, parent);
+            scan();
           return;
         case opBetween:
         case opNotBetween:
           if (!onIndex(node->Left, false, false, [&] {
                 RangeBetween(b, node->Right, node->Right ? node->Right->Right : nullptr, node->Left);
                 if (node->Operator == opNotBetween) b.Invert();
+                return node->Operator == opNotBetween;
               }))
-            ScanRecords(b, node, parent);
+            scan();
           return;
         default:
           return;
@@ -299,6 +337,13 @@ void TFilter::MarkComparison(TRecordsBitmap& b, TExpOperator op, std::int32_t pa
   if (!c.BuildRangeKeys(op, desc.DataType, desc.StoredSize, partialLength, c.IndexDescending(), low, high)) {
     b.ClearAll();
     return;
+  }
+  // Keys of another index than the one the cursor walks bound nothing there.
+  if (marked_) {
+    if (c.IndexNumber() != boundIndex_)
+      marked_->SetUnknown();
+    else
+      marked_->HullRange(low, high, c, c.KeyLength());
   }
   // Without a language keys step by one byte, so a range holding most of the keys is
   // marked through the keys outside it.
