@@ -444,7 +444,7 @@ const TWalkCase kWalkCases[] = {
     {"unequal", 0, TIndexing::Ascending, "BY_I", "I <> 5", false},
 };
 
-class FilteredWalkTest : public CursorFiltersTest, public ::testing::WithParamInterface<TWalkCase> {
+class BoundedWalkTest : public CursorFiltersTest {
  protected:
   // Every move of the navigation, and where the cursor stands after it.
   static std::vector<TStop> Walk(TDataCursor& c) {
@@ -479,7 +479,18 @@ class FilteredWalkTest : public CursorFiltersTest, public ::testing::WithParamIn
     }
     return stops;
   }
+
+  static void ExpectSameWalks(TDataCursor& bounded, TDataCursor& everyKey) {
+    const std::vector<TStop> expected = Walk(everyKey);
+    const std::vector<TStop> walked = Walk(bounded);
+    // The count takes no change check: both cursors have had theirs now.
+    EXPECT_EQ(bounded.GetRecordCount(), everyKey.GetRecordCount());
+    ASSERT_EQ(walked.size(), expected.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], expected[i]) << "move " << i;
+  }
 };
+
+class FilteredWalkTest : public BoundedWalkTest, public ::testing::WithParamInterface<TWalkCase> {};
 
 TEST_P(FilteredWalkTest, KeepsPositionsEndsAndEntriesOfTheWalkOverEveryKey) {
   const TWalkCase& w = GetParam();
@@ -499,16 +510,62 @@ TEST_P(FilteredWalkTest, KeepsPositionsEndsAndEntriesOfTheWalkOverEveryKey) {
   }
   EXPECT_EQ(bounded.ViewBound() != nullptr, w.Bounded);
   EXPECT_EQ(everyKey.ViewBound(), nullptr);
-  EXPECT_EQ(bounded.GetRecordCount(), everyKey.GetRecordCount());
   EXPECT_EQ(ViewIds(bounded), ViewIds(everyKey));
-  const std::vector<TStop> expected = Walk(everyKey);
-  const std::vector<TStop> walked = Walk(bounded);
-  ASSERT_EQ(walked.size(), expected.size());
-  for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], expected[i]) << "move " << i;
+  ExpectSameWalks(bounded, everyKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, FilteredWalkTest, ::testing::ValuesIn(kWalkCases),
                          [](const auto& info) { return testing::CaseName(info.param.What); });
+
+// The bounded cursor keeps its view record by record through its own inserts, changes
+// and deletes; the cursor that walks every key finds the view anew after each. A change
+// by a third cursor reaches both through the change check.
+TEST_F(BoundedWalkTest, FollowsRecordsEnteringAndLeavingTheView) {
+  CreateTable("T", 0, TIndexing::Ascending);
+  Fill("T", 1500);
+  TDataCursor& bounded = Open("T");
+  TDataCursor& everyKey = Open("T");
+  TDataCursor& other = Open("T");
+  everyKey.SetBoundedViewWalk(false);
+  for (TDataCursor* c : {&bounded, &everyKey}) {
+    c->SwitchIndexByName("BY_I");
+    c->ActivateFilter(c->AddFilter(nullptr, "I > 3 AND I < 8", nullptr, true, nullptr, false, true, false, false));
+  }
+  ASSERT_NE(bounded.ViewBound(), nullptr);
+  std::vector<std::uint8_t> image(bounded.GetRecordSize());
+  auto changeI = [&](TDataCursor& c, std::int32_t to) {
+    std::uint8_t value[kFieldValueSize] = {};
+    fi::PutI32(value, to);
+    c.PutField(fI, image.data(), false, value);
+    c.ModifyRecord(image.data(), true, false);
+  };
+
+  Insert(bounded, {2001, 5, "new"});  // into the view
+  Insert(bounded, {2002, 9, "new"});  // beyond its keys
+  Insert(bounded, {2003, -7, "new"});  // before them
+  ExpectSameWalks(bounded, everyKey);
+
+  bounded.First();
+  ASSERT_EQ(bounded.GetNextRecord(image.data()), 0);
+  changeI(bounded, 12);  // leaves the view past its last key
+  bounded.Last();
+  ASSERT_EQ(bounded.GetPriorRecord(image.data()), 0);
+  changeI(bounded, 4);  // moves to its first key
+  ExpectSameWalks(bounded, everyKey);
+
+  bounded.First();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(bounded.GetNextRecord(image.data()), 0);
+  bounded.DeleteRecord(image.data(), false);
+  ExpectSameWalks(bounded, everyKey);
+
+  ASSERT_TRUE(SeekId(other, 2002));
+  ASSERT_EQ(other.GetCurrentRecord(image.data(), false), 0);
+  changeI(other, 6);  // joins the view from outside it
+  ASSERT_NE(bounded.ViewBound(), nullptr);
+  ExpectSameWalks(bounded, everyKey);
+  const std::vector<std::int32_t> ids = ViewIds(bounded);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 2002), 1);
+}
 
 // ---------------------------------------------------------------------------------
 // Particular answers
