@@ -242,6 +242,8 @@ BENCHMARK(BM_IndexedFilter)
 // warm caches (nothing is written; the SQLite side has journal_mode OFF and synchronous
 // OFF, which only matters for its load); the filter's activation is timed with the
 // reads, as SQLite's statement preparation is with its steps. Best of three runs each.
+// bounded:0 walks every key of the index as the cursor did before it kept to the keys of
+// the filter's range.
 void BM_IndexedFilterReadAll(benchmark::State& state) {
   TIndexedTables& t = Indexed();
   const std::int32_t limit = static_cast<std::int32_t>(state.range(0)) * (kRows / 100);
@@ -251,6 +253,7 @@ void BM_IndexedFilterReadAll(benchmark::State& state) {
                                                     : " < " + std::to_string(limit);
   const std::string text = "V" + condition;
   t.Cursor->SwitchIndexByName("BY_V");
+  t.Cursor->SetBoundedViewWalk(state.range(2) != 0);
   std::vector<std::uint8_t> image(t.Cursor->GetRecordSize());
   double seconds = 1e9;
   std::int64_t ours = 0, sum = 0;
@@ -273,6 +276,7 @@ void BM_IndexedFilterReadAll(benchmark::State& state) {
     t.Cursor->DropFilter(filter);
     state.SetIterationTime(taken);
   }
+  t.Cursor->SetBoundedViewWalk(true);
   t.Cursor->SwitchIndex(0);
   const std::string sql = "SELECT id, v, pad FROM t WHERE v" + condition;
   double sqliteSeconds = 1e9;
@@ -297,9 +301,11 @@ void BM_IndexedFilterReadAll(benchmark::State& state) {
   state.counters["sqlite_ratio"] = seconds / sqliteSeconds;
 }
 BENCHMARK(BM_IndexedFilterReadAll)
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->ArgNames({"percent", "middle"})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->ArgNames({"percent", "middle", "bounded"})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
