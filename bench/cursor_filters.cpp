@@ -237,7 +237,8 @@ BENCHMARK(BM_IndexedFilter)
     ->Unit(benchmark::kMillisecond);
 
 // Reading every record of the 1% view walked in the filtered index's own order, against
-// SELECT ... WHERE v < limit (or a band in the middle of the values) read to its end
+// SELECT ... WHERE v < limit (or a band in the middle of the values, as BETWEEN or as
+// two comparisons) read to its end
 // through SQLite's index on v. Both sides read
 // warm caches (nothing is written; the SQLite side has journal_mode OFF and synchronous
 // OFF, which only matters for its load); the filter's activation is timed with the
@@ -248,9 +249,11 @@ void BM_IndexedFilterReadAll(benchmark::State& state) {
   TIndexedTables& t = Indexed();
   const std::int32_t limit = static_cast<std::int32_t>(state.range(0)) * (kRows / 100);
   const std::int32_t from = state.range(1) != 0 ? (kRows - limit) / 2 : 0;
-  const std::string condition = state.range(1) != 0 ? " BETWEEN " + std::to_string(from) + " AND " +
-                                                          std::to_string(from + limit - 1)
-                                                    : " < " + std::to_string(limit);
+  // middle 1: V BETWEEN a AND b; middle 2: V >= a AND V < b + 1.
+  const std::string condition =
+      state.range(1) == 0   ? " < " + std::to_string(limit)
+      : state.range(1) == 1 ? " BETWEEN " + std::to_string(from) + " AND " + std::to_string(from + limit - 1)
+                            : " >= " + std::to_string(from) + " AND V < " + std::to_string(from + limit);
   const std::string text = "V" + condition;
   t.Cursor->SwitchIndexByName("BY_V");
   t.Cursor->SetBoundedViewWalk(state.range(2) != 0);
@@ -303,6 +306,7 @@ void BM_IndexedFilterReadAll(benchmark::State& state) {
 BENCHMARK(BM_IndexedFilterReadAll)
     ->Args({1, 0, 1})
     ->Args({1, 1, 1})
+    ->Args({1, 2, 1})
     ->Args({1, 0, 0})
     ->Args({1, 1, 0})
     ->ArgNames({"percent", "middle", "bounded"})

@@ -165,6 +165,7 @@ void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator pare
       } else if (node->Operator == opAnd) {
         const std::uint8_t l = node->Left->OptimizeLevel, r = node->Right->OptimizeLevel;
         if ((l == 0 && r >= 1) || (l == 1 && r == 2)) std::swap(node->Left, node->Right);
+        if (EvaluateRangePair(b, node, bound)) return;
         TPoolBitmap left(b);
         left->Assign(b);
         TKeyBound leftBound = bound;
@@ -231,6 +232,63 @@ void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator pare
     default:
       return;
   }
+}
+
+namespace {
+
+// A node whose index answer is the records of its key ranges as marked, not inverted.
+bool IsPlainRange(const TExpToken* n) {
+  if (!n || n->OptimizeLevel != 2) return false;
+  switch (n->Kind) {
+    case etUnary:
+      return n->Operator == opIsNull || n->Operator == opIsNotNull;
+    case etBinary:
+    case etCompare:
+      return n->Operator >= opEqual && n->Operator <= opLessEqual && n->Operator != opNotEqual;
+    case etPredicate:
+      return n->Operator == opIn || n->Operator == opBetween;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TFilter::EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound) {
+  if (boundOnly_ || limit_ || !IsPlainRange(node->Left) || !IsPlainRange(node->Right)) return false;
+  TDataCursor& c = *cursor_;
+  // The keys of the right side, found without marking.
+  TKeyBound rightKeys;
+  {
+    TPoolBitmap scratch(b);
+    boundOnly_ = true;
+    struct TEnd {
+      bool& flag;
+      ~TEnd() { flag = false; }
+    } end{boundOnly_};
+    EvaluateNode(*scratch, node->Right, opAnd, rightKeys);
+  }
+  if (rightKeys.State == TKeyBound::TState::Unknown) return false;
+  // Both sides keep every record they would mark inside the other's keys, so the AND
+  // of the two is the same. (Neither side is inverted or tested record by record.)
+  struct TLimit {
+    const TKeyBound*& limit;
+    ~TLimit() { limit = nullptr; }
+  } clear{limit_};
+  TPoolBitmap left(b);
+  left->Assign(b);
+  TKeyBound leftBound = bound;
+  limit_ = &rightKeys;
+  EvaluateNode(*left, node->Left, opAnd, leftBound);
+  TPoolBitmap right(b);
+  right->Assign(*left);
+  bound = leftBound;
+  limit_ = &leftBound;
+  EvaluateNode(*right, node->Right, opAnd, bound);
+  b.Assign(*right);
+  b.AndWith(*left);
+  bound.Intersect(leftBound, c, c.KeyLength());
+  return true;
 }
 
 void TFilter::ScanRecords(TRecordsBitmap& b, const TExpToken* node, TExpOperator parent) {
@@ -339,12 +397,22 @@ void TFilter::MarkComparison(TRecordsBitmap& b, TExpOperator op, std::int32_t pa
     return;
   }
   // Keys of another index than the one the cursor walks bound nothing there.
+  const bool walked = c.IndexNumber() == boundIndex_;
+  if (limit_ && walked && limit_->State != TKeyBound::TState::Unknown) {
+    if (limit_->State == TKeyBound::TState::Empty) {
+      b.ClearAll();
+      return;
+    }
+    if (c.CompareKeys(limit_->Low, low, c.KeyLength()) > 0) std::memcpy(low, limit_->Low, kMaxKeySize);
+    if (c.CompareKeys(limit_->High, high, c.KeyLength()) < 0) std::memcpy(high, limit_->High, kMaxKeySize);
+  }
   if (marked_) {
-    if (c.IndexNumber() != boundIndex_)
+    if (!walked)
       marked_->SetUnknown();
     else
       marked_->HullRange(low, high, c, c.KeyLength());
   }
+  if (boundOnly_) return;
   // Without a language keys step by one byte, so a range holding most of the keys is
   // marked through the keys outside it.
   if (complementRanges_ && c.LanguageID() == 0) {

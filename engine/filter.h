@@ -64,6 +64,9 @@ class TFilter : public TEngineHeapObject {
  private:
   // bound: on entry the bound of b's records, on return that of the result.
   void EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator parent, TKeyBound& bound);
+  // An AND of two ranges of the index the cursor walks: each side marks only the keys
+  // the other can hold as well, so a narrow band of two wide ranges marks the band.
+  bool EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound);
   // Tests the records: under AND those of b, otherwise every active record (b then
   // starts full). node nullptr: the callback.
   void ScanRecords(TRecordsBitmap& b, const TExpToken* node, TExpOperator parent);
@@ -98,6 +101,11 @@ class TFilter : public TEngineHeapObject {
   std::uint8_t boundIndex_ = 0;
   // While a node marks ranges: the bound its markings widen.
   TKeyBound* marked_ = nullptr;
+  // While one side of an AND of two ranges marks: the keys outside which the AND keeps
+  // no record, so that the marking may leave them out.
+  const TKeyBound* limit_ = nullptr;
+  // The markings only widen the bound, marking nothing.
+  bool boundOnly_ = false;
 };
 
 }  // namespace vellum
