@@ -165,19 +165,7 @@ void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator pare
       } else if (node->Operator == opAnd) {
         const std::uint8_t l = node->Left->OptimizeLevel, r = node->Right->OptimizeLevel;
         if ((l == 0 && r >= 1) || (l == 1 && r == 2)) std::swap(node->Left, node->Right);
-        if (EvaluateRangePair(b, node, bound)) return;
-        TPoolBitmap left(b);
-        left->Assign(b);
-        TKeyBound leftBound = bound;
-        EvaluateNode(*left, node->Left, opAnd, leftBound);
-        TPoolBitmap right(b);
-        right->Assign(*left);
-        TKeyBound& rightBound = bound;
-        rightBound = leftBound;
-        EvaluateNode(*right, node->Right, opAnd, rightBound);
-        b.Assign(*right);
-        b.AndWith(*left);
-        bound.Intersect(leftBound, c, c.KeyLength());
+        if (!EvaluateRangePair(b, node, bound)) EvaluateAnd(b, node, bound, nullptr);
       } else if (node->Operator == opOr) {
         TPoolBitmap left(b);
         left->Assign(b);
@@ -256,7 +244,6 @@ bool IsPlainRange(const TExpToken* n) {
 
 bool TFilter::EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound) {
   if (boundOnly_ || limit_ || !IsPlainRange(node->Left) || !IsPlainRange(node->Right)) return false;
-  TDataCursor& c = *cursor_;
   // The keys of the right side, found without marking.
   TKeyBound rightKeys;
   {
@@ -271,6 +258,12 @@ bool TFilter::EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& b
   if (rightKeys.State == TKeyBound::TState::Unknown) return false;
   // Both sides keep every record they would mark inside the other's keys, so the AND
   // of the two is the same. (Neither side is inverted or tested record by record.)
+  EvaluateAnd(b, node, bound, &rightKeys);
+  return true;
+}
+
+void TFilter::EvaluateAnd(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound, const TKeyBound* rightKeys) {
+  TDataCursor& c = *cursor_;
   struct TLimit {
     const TKeyBound*& limit;
     ~TLimit() { limit = nullptr; }
@@ -278,17 +271,16 @@ bool TFilter::EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& b
   TPoolBitmap left(b);
   left->Assign(b);
   TKeyBound leftBound = bound;
-  limit_ = &rightKeys;
+  limit_ = rightKeys;
   EvaluateNode(*left, node->Left, opAnd, leftBound);
   TPoolBitmap right(b);
   right->Assign(*left);
   bound = leftBound;
-  limit_ = &leftBound;
+  limit_ = rightKeys ? &leftBound : nullptr;
   EvaluateNode(*right, node->Right, opAnd, bound);
   b.Assign(*right);
   b.AndWith(*left);
   bound.Intersect(leftBound, c, c.KeyLength());
-  return true;
 }
 
 void TFilter::ScanRecords(TRecordsBitmap& b, const TExpToken* node, TExpOperator parent) {

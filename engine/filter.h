@@ -67,6 +67,9 @@ class TFilter : public TEngineHeapObject {
   // An AND of two ranges of the index the cursor walks: each side marks only the keys
   // the other can hold as well, so a narrow band of two wide ranges marks the band.
   bool EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound);
+  // b := left AND right, the right tested on the left's records; with the right side's
+  // keys, each side's markings keep to the other's.
+  void EvaluateAnd(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound, const TKeyBound* rightKeys);
   // Tests the records: under AND those of b, otherwise every active record (b then
   // starts full). node nullptr: the callback.
   void ScanRecords(TRecordsBitmap& b, const TExpToken* node, TExpOperator parent);
