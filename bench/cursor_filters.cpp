@@ -214,49 +214,71 @@ BENCHMARK(BM_IndexedFilter)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// The 1% view on the indexed V walked in V's order to its end, every record read.
-void BM_IndexedFilterRead(benchmark::State& state) {
+// Reading every record of the 1% view walked in the filtered index's own order, against
+// SELECT ... WHERE v < limit ORDER BY v (or a band in the middle of the values, as BETWEEN
+// or as two comparisons) read to its end through SQLite's index on v. Nothing is written;
+// the filter's activation is timed with the reads, as SQLite's statement preparation is
+// with its steps. bounded:0 walks every key of the index as the cursor did before it kept
+// to the keys of the filter's range.
+void BM_IndexedFilterReadAll(benchmark::State& state) {
   TIndexedTables& t = Indexed();
-  const std::int32_t limit = kRows / 100;
-  sqlite3_stmt* statement = Prepare(t.Db, "SELECT id, v, pad FROM t WHERE v < " + std::to_string(limit) + " ORDER BY v");
-  TComparison comparison(TFlushing::kReadOnly, "a 1% filter on an index read to its end | SELECT ... WHERE");
+  const std::int32_t limit = static_cast<std::int32_t>(state.range(0)) * (kRows / 100);
+  const std::int32_t from = state.range(1) != 0 ? (kRows - limit) / 2 : 0;
+  // middle 1: V BETWEEN a AND b; middle 2: V >= a AND V < b + 1.
+  const std::string condition =
+      state.range(1) == 0   ? " < " + std::to_string(limit)
+      : state.range(1) == 1 ? " BETWEEN " + std::to_string(from) + " AND " + std::to_string(from + limit - 1)
+                            : " >= " + std::to_string(from) + " AND V < " + std::to_string(from + limit);
+  const std::string text = "V" + condition;
+  const std::string sql = "SELECT id, v, pad FROM t WHERE v" + condition + " ORDER BY v";
+  TComparison comparison(TFlushing::kReadOnly, "a 1% filter on an index read to its end | SELECT ... WHERE ... ORDER BY");
   t.Cursor->SwitchIndexByName("BY_V");
+  t.Cursor->SetBoundedViewWalk(state.range(2) != 0);
   std::vector<std::uint8_t> image(t.Cursor->GetRecordSize());
-  const std::int32_t vOffset = t.Cursor->FieldDescAt(2)->Offset + 1;
   const std::int32_t padOffset = t.Cursor->FieldDescAt(3)->Offset + 1;
-  std::int64_t sum = 0, rows = 0, peerRows = 0;
+  std::int64_t ours = 0, theirs = 0, sum = 0;
   for (auto _ : state) {
-    rows = peerRows = 0;
+    ours = theirs = 0;
     const TStopwatch watch;
-    TFilter* filter =
-        t.Cursor->AddFilter(nullptr, "V < " + std::to_string(limit), nullptr, true, nullptr, false, true, false, false);
+    TFilter* filter = t.Cursor->AddFilter(nullptr, text, nullptr, true, nullptr, false, true, false, false);
     t.Cursor->ActivateFilter(filter);
     t.Cursor->First();
+    bool isNull = false;
+    std::uint8_t value[kFieldValueSize] = {};
     while (t.Cursor->GetNextRecord(image.data()) == 0) {
-      sum += fi::GetI32(image.data() + vOffset) +
-             static_cast<std::int64_t>(std::strlen(reinterpret_cast<const char*>(image.data() + padOffset)));
-      ++rows;
+      t.Cursor->GetField(2, image.data(), isNull, value);
+      sum += fi::GetI32(value) + static_cast<std::int64_t>(std::strlen(reinterpret_cast<const char*>(image.data() + padOffset)));
+      ++ours;
     }
-    const double taken = watch.Seconds();
     comparison.Ours(watch);
-    state.SetIterationTime(taken);
+    state.SetIterationTime(watch.Seconds());
     t.Cursor->DropFilter(filter);
     comparison.TimePeer([&] {
+      sqlite3_stmt* statement = Prepare(t.Db, sql);
       while (sqlite3_step(statement) == SQLITE_ROW) {
         sum -= sqlite3_column_int(statement, 1) + sqlite3_column_bytes(statement, 2);
         benchmark::DoNotOptimize(sqlite3_column_int(statement, 0));
-        ++peerRows;
+        ++theirs;
       }
-      sqlite3_reset(statement);
+      sqlite3_finalize(statement);
     });
   }
+  t.Cursor->SetBoundedViewWalk(true);
   t.Cursor->SwitchIndex(0);
-  sqlite3_finalize(statement);
-  if (rows != limit || peerRows != limit || sum != 0) state.SkipWithError("the two read different rows");
-  state.counters["rows"] = static_cast<double>(rows);
-  comparison.Report(state, static_cast<double>(rows));
+  if (ours != theirs || sum != 0 || ours != limit) state.SkipWithError("the rows differ");
+  state.counters["rows"] = static_cast<double>(ours);
+  comparison.Report(state, static_cast<double>(ours));
 }
-BENCHMARK(BM_IndexedFilterRead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedFilterReadAll)
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 2, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->ArgNames({"percent", "middle", "bounded"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- LOWER(memo) LIKE '%word%' over 4 KB memos ------------------------------------
 

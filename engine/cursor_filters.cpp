@@ -189,6 +189,29 @@ void TDataCursor::RecomputeUseView() {
     rangeBitmap_->SetRecordCount(0);
     activeBitmap_->SetRecordCount(0);
   }
+  UpdateViewBound();
+}
+
+void TDataCursor::SetBoundedViewWalk(bool value) {
+  boundedViewWalk_ = value;
+  UpdateViewBound();
+}
+
+const TKeyBound* TDataCursor::ViewBound() const {
+  if (!viewBound_.Known() || viewBoundIndex_ != indexNumber_ || !useView_ || IsPhysicalOrder()) return nullptr;
+  return &viewBound_;
+}
+
+void TDataCursor::UpdateViewBound() {
+  viewBound_.SetUnknown();
+  viewBoundIndex_ = indexNumber_;
+  if (!boundedViewWalk_ || !useView_ || IsPhysicalOrder()) return;
+  // The view is the AND of the active filters: it lies inside each one's bound.
+  for (std::int32_t i = 0; i < filters_.Count; ++i) {
+    const TFilter& filter = *filters_.At<TFilter>(i);
+    if (filter.Active() && filter.BoundIndex() == indexNumber_)
+      viewBound_.Intersect(filter.Bound(), *this, keyLength_);
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -585,6 +608,7 @@ void TDataCursor::EvaluateFilter(TFilter& filter) {
       if (before->Active()) bitmap.AndWith(before->Bitmap());
     }
   filter.Evaluate();
+  UpdateViewBound();
 }
 
 void TDataCursor::EvaluateFilters() {
@@ -644,6 +668,8 @@ void TDataCursor::TestFiltersForRecord(std::int32_t recordNumber, const std::uin
   } giveBack{table_, copy};
   const std::int32_t count = std::max(GetPhysicalRecordCount(), recordNumber);
   bool passedSoFar = true;
+  std::uint8_t key[kMaxKeySize];
+  bool keyBuilt = false;
   for (std::int32_t i = 0; i < filters_.Count; ++i) {
     TFilter& filter = *filters_.At<TFilter>(i);
     if (!filter.Active()) continue;
@@ -652,8 +678,23 @@ void TDataCursor::TestFiltersForRecord(std::int32_t recordNumber, const std::uin
     bitmap.Include(recordNumber);
     // A filter after the others judges only the records they let through.
     if (filter.AfterOthers() && !passedSoFar) continue;
-    if (!TestRecord(filter, nullptr, tested, recordNumber, bitmap)) passedSoFar = false;
+    if (!TestRecord(filter, nullptr, tested, recordNumber, bitmap)) {
+      passedSoFar = false;
+      continue;
+    }
+    // A record that passes with a key outside the filter's bound would be missed by
+    // the walk that keeps to it: the bound goes.
+    if (filter.Bound().State == TKeyBound::TState::Unknown || filter.BoundIndex() != indexNumber_ ||
+        IsPhysicalOrder())
+      continue;
+    if (!keyBuilt) {
+      std::memset(key, 0, sizeof key);
+      BuildKey(image, key);
+      keyBuilt = true;
+    }
+    if (!filter.Bound().Admits(key, *this, keyLength_)) filter.DropBound();
   }
+  UpdateViewBound();
 }
 
 void TDataCursor::ExcludeFromFilters(std::int32_t recordNumber) {

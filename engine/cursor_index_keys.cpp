@@ -11,6 +11,7 @@
 #include "engine/cursor_read_scope.h"
 #include "engine/data_cursor.h"
 #include "engine/data_table.h"
+#include "engine/filter.h"
 #include "engine/index_builder.h"
 #include "engine/index_maintenance.h"
 #include "engine/key_sorter.h"
@@ -265,6 +266,10 @@ void TDataCursor::DeleteIndexByNumber(std::uint8_t index, bool remove) {
     SetIndex(previous);
   }
   table_->DeleteIndex(index, remove);
+  // The numbers of the indexes after it may have moved: the filters' bounds are keys of
+  // the indexes as they were numbered, and stay unused until the filters are built anew.
+  for (std::int32_t i = 0; i < filters_.Count; ++i) filters_.At<TFilter>(i)->DropBound();
+  UpdateViewBound();
 }
 
 void TDataCursor::DeleteIndex(std::string_view name, bool remove) {

@@ -473,22 +473,46 @@ bool BelowLow(TDataCursor& c, TCursorWalk& w) {
   return c.RangeActive() && w.Compare(w.Key(), c.RangeLowKey()) < 0;
 }
 
+// The key lies beyond the view's bound in the direction of travel: no record of the
+// view follows it.
+bool PastView(TDataCursor& c, const std::uint8_t* key, const TKeyBound& b, bool forward) {
+  if (b.State == TKeyBound::TState::Empty) return true;
+  return forward ? c.CompareKeys(key, b.High, c.KeyLength()) > 0 : c.CompareKeys(key, b.Low, c.KeyLength()) < 0;
+}
+
+// The entry lies before the view's bound: no record of the view lies between it and
+// the bound's first key.
+bool BeforeView(TCursorWalk& w, const TKeyBound& b, bool forward) {
+  if (b.State != TKeyBound::TState::Range) return false;
+  return forward ? w.Compare(w.Key(), b.Low) < 0 : w.Compare(w.Key(), b.High) > 0;
+}
+
+// One step in the direction of travel, or with a view bound the jump over the keys
+// before it: false at the end of the chain, or when no key lies inside the bound.
+bool StepTowardsView(TCursorWalk& w, const TKeyBound* b, bool forward) {
+  if (b && BeforeView(w, *b, forward)) return forward ? w.ToNotLess(b->Low) : w.ToNotGreater(b->High);
+  return forward ? w.Next() : w.Prior();
+}
+
 }  // namespace
 
 bool TDataCursor::WalkToVisible(TCursorWalk& walk, bool forward) {
+  const TKeyBound* bound = ViewBound();
   for (;;) {
     const bool inside = !BelowLow(*this, walk) && !AboveHigh(*this, walk);
     if (inside && EntryVisible(walk.Page())) return true;
     if (forward) {
       if (inside || BelowLow(*this, walk)) {
-        if (!walk.Next()) return false;
+        if (bound && PastView(*this, walk.Key(), *bound, true)) return false;
+        if (!StepTowardsView(walk, bound, true)) return false;
         if (AboveHigh(*this, walk)) return false;
       } else {
         return false;
       }
     } else {
       if (inside || AboveHigh(*this, walk)) {
-        if (!walk.Prior()) return false;
+        if (bound && PastView(*this, walk.Key(), *bound, false)) return false;
+        if (!StepTowardsView(walk, bound, false)) return false;
         if (BelowLow(*this, walk)) return false;
       } else {
         return false;
@@ -555,7 +579,14 @@ void TDataCursor::Skip(std::int32_t n) {
           ++counted;
       }
     }
+    // Beyond the view's bound no record of the view follows: the walk ends there as it
+    // would at the end of the chain.
+    const TKeyBound* bound = ViewBound();
     while (!atEnd && counted < steps) {
+      if (bound && PastView(*this, walk.Key(), *bound, forward)) {
+        atEnd = true;
+        break;
+      }
       if (!(forward ? walk.Next() : walk.Prior())) {
         atEnd = true;
         break;
@@ -583,11 +614,12 @@ void TDataCursor::Skip(std::int32_t n) {
 }
 
 bool TDataCursor::SkipInPage(std::int32_t n) {
-  if (useView_ || page_->PageOffset == 0 || pageIndex_ != indexNumber_ ||
-      pageGeneration_ != table_->IndexFile().PageGeneration())
+  if (page_->PageOffset == 0 || pageIndex_ != indexNumber_ ||
+      pageGeneration_ != table_->IndexFile().PageGeneration() || !page_->IsLeaf())
     return false;
+  if (useView_) return boundedViewWalk_ && SkipVisibleInPage(n);
   const std::int32_t target = page_->ReadPosition + n;
-  if (target < 1 || target > page_->EntryCount() || !page_->IsLeaf()) return false;
+  if (target < 1 || target > page_->EntryCount()) return false;
   // Keys rise along the page: inside the range at the target means inside all the way.
   const std::uint8_t* key = page_->KeyAt(target);
   if (rangeActive_ && (CompareKeys(key, rangeLowKey_, keyLength_) < 0 ||
@@ -598,6 +630,33 @@ bool TDataCursor::SkipInPage(std::int32_t n) {
   recordNumber_ = page_->PointerAt(target);
   bof_ = eof_ = false;
   return true;
+}
+
+bool TDataCursor::SkipVisibleInPage(std::int32_t n) {
+  const bool forward = n > 0;
+  std::int32_t left = forward ? n : (n == INT32_MIN ? INT32_MAX : -n);
+  const std::int32_t entries = page_->EntryCount();
+  const std::int32_t start = page_->ReadPosition;
+  const TKeyBound* bound = ViewBound();
+  for (std::int32_t i = start + (forward ? 1 : -1); i >= 1 && i <= entries; i += forward ? 1 : -1) {
+    // At an entry beyond the range or the view's bound in the direction of travel the
+    // walk ends, which is the walk's to do; a record of the view lies inside the bound.
+    const std::uint8_t* key = page_->KeyAt(i);
+    if (rangeActive_ && (forward ? CompareKeys(key, rangeHighKey_, keyLength_) > 0
+                                 : CompareKeys(key, rangeLowKey_, keyLength_) < 0))
+      return false;
+    if (!viewBitmap_->IsSet(page_->PointerAt(i))) {
+      if (bound && PastView(*this, key, *bound, forward)) return false;
+      continue;
+    }
+    if (--left > 0) continue;
+    page_->ReadPosition = static_cast<std::uint16_t>(i);
+    position_ += i - start;
+    recordNumber_ = page_->PointerAt(i);
+    bof_ = eof_ = false;
+    return true;
+  }
+  return false;
 }
 
 void TDataCursor::GotoPosition(std::int32_t n) {
@@ -1080,6 +1139,7 @@ void TDataCursor::CombineView() {
   if (rangeActive_) viewBitmap_->AndWith(*rangeBitmap_);
   AndFilterBitmaps(*viewBitmap_);
   viewCount_ = viewBitmap_->Count();
+  UpdateViewBound();
 }
 
 void TDataCursor::UpdateViewForRecord(std::int32_t recordNumber, const std::uint8_t* image) {

@@ -30,6 +30,7 @@
 #include "engine/index_key.h"
 #include "engine/index_layout.h"
 #include "engine/index_links.h"
+#include "engine/key_bound.h"
 #include "expressions/exp_token.h"
 #include "support/char_maps.h"
 #include "support/engine_errors.h"
@@ -273,6 +274,16 @@ class TDataCursor : public TIndexCursor {
   // the test wanted, a comparison below the top that selects more than nine tenths of
   // the records counts as 0. The current index is the same before and after.
   std::uint8_t OptimizeLevel(TExpOperator parent, TExpToken* node, bool testWanted);
+  // In index order, the walk over a filtered view keeps to the keys between which its
+  // filters' range markings on that index put every record of the view: it jumps to
+  // the first such key and stops after the last, and steps inside its page copy while
+  // that is current, with the positions, ends and entries of the walk over every key
+  // (on by default). Off, each step goes through the tree and every entry is tested
+  // against the view bitmap, which tests compare with.
+  void SetBoundedViewWalk(bool value);
+  bool BoundedViewWalk() const { return boundedViewWalk_; }
+  // The keys every record of the view lies between, when the walk keeps to them.
+  const TKeyBound* ViewBound() const;
   std::int32_t FilterCount() const { return filters_.Count; }
   TFilter* FilterAt(std::int32_t index) const { return filters_.At<TFilter>(index); }
 
@@ -646,6 +657,8 @@ class TDataCursor : public TIndexCursor {
   void TakeEntry(TPage* page, std::int32_t ordinal);
   // The record of the page's working entry is in the view.
   bool EntryVisible(const TPage* page) const;
+  // The view bound anew from the active filters' bounds on the current index.
+  void UpdateViewBound();
   // From the walk's entry on (or back) to the first entry inside the range whose record
   // is visible; false when none is.
   bool WalkToVisible(TCursorWalk& walk, bool forward);
@@ -682,6 +695,9 @@ class TDataCursor : public TIndexCursor {
   // Skip inside the current page copy when it is still the cached page; false when the
   // step must walk the tree.
   bool SkipInPage(std::int32_t n);
+  // The same over the view: the n-th visible entry on from the current one, when it
+  // lies on the same page inside the range.
+  bool SkipVisibleInPage(std::int32_t n);
   // Index helpers (cursor_index_keys.cpp): makes a found index current and re-finds
   // the current record in it; removes a new index that could not be filled.
   void TakeIndex(std::uint8_t index, std::string_view name);
@@ -739,6 +755,11 @@ class TDataCursor : public TIndexCursor {
   TRecordsBitmap* viewBitmap_ = nullptr;
   TRecordsBitmap* rangeBitmap_ = nullptr;
   TRecordsBitmap* activeBitmap_ = nullptr;
+  // The keys of the current index (viewBoundIndex_) that every record of the view
+  // lies between, from the filters' bounds; unknown without the bounded walk.
+  TKeyBound viewBound_;
+  std::uint8_t viewBoundIndex_ = 0;
+  bool boundedViewWalk_ = true;
   bool buildingFilterBitmaps_ = false;
   bool computingRangeBounds_ = false;
   TSystemList blobBuffers_;

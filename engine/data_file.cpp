@@ -213,6 +213,11 @@ void TDataFile::CheckHeader() {
   const std::int64_t size = GetFileSize();
   const std::int64_t definitions = RecordAreaStart(count);
   const std::int64_t r = header_.RecordSize;
+  // No append takes a table past these limits (it is refused as full), so a header that
+  // counts more records is damaged, whatever the file's size: a sparse file may match
+  // any count, and the record bitmaps are sized by it.
+  const std::int64_t next = header_.NextRecord;
+  if (next > kMaxRecordNumber || (next - 1) * r > kMaxRecordArea) Corrupt(kErrHeaderCorrupt);
   if (size < definitions) Corrupt(kErrHeaderCorrupt);
   if ((size - definitions) % r != 0) Corrupt(kErrHeaderCorrupt);
   if ((size - definitions) / r + 1 != header_.NextRecord) Corrupt(kErrHeaderCorrupt);

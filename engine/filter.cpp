@@ -87,81 +87,106 @@ void TFilter::ReplaceTree(TExpToken* tree) {
 }
 
 void TFilter::Evaluate() {
+  bound_.SetUnknown();
+  boundIndex_ = cursor_->IndexNumber();
   if (callbackFilter_) {
     optimizeLevel_ = 0;
     ScanRecords(*bitmap_, nullptr, opAnd);
     return;
   }
-  if (tree_) EvaluateNode(*bitmap_, tree_, opAnd);
+  if (tree_) EvaluateNode(*bitmap_, tree_, opAnd, bound_);
 }
 
 // ---------------------------------------------------------------------------------
 // The bitmap algebra
 
-void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator parent) {
+void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator parent, TKeyBound& bound) {
   if (b.RecordCount() <= 0 || !node) return;
   TDataCursor& c = *cursor_;
   const std::uint8_t level = node->OptimizeLevel;
-  if (node->Kind == etBinary && node->Operator == opOr ? level != 2 : level == 0) {
+  // A scan under AND only clears records of b; otherwise it starts from every record.
+  auto scan = [&] {
     ScanRecords(b, node, parent);
+    if (parent != opAnd) bound.SetUnknown();
+  };
+  if (node->Kind == etBinary && node->Operator == opOr ? level != 2 : level == 0) {
+    scan();
     return;
   }
   // A step on the index of a column; a node whose index has gone since its level was
-  // computed is tested record by record.
+  // computed is tested record by record. The step's markings replace b, so their keys
+  // (inverted: none) are the bound of the result.
   auto onIndex = [&](const TExpToken* column, bool caseInsensitive, bool anyCase, auto&& step) {
-    TCursorIndexScope restore(c);
-    if (!c.SelectIndexForColumn(column->FieldNo, caseInsensitive, anyCase)) return false;
-    step();
+    TKeyBound marked;
+    marked.SetEmpty();
+    bool inverted = false;
+    {
+      TCursorIndexScope restore(c);
+      if (!c.SelectIndexForColumn(column->FieldNo, caseInsensitive, anyCase)) return false;
+      marked_ = &marked;
+      struct TEnd {
+        TKeyBound*& marked;
+        ~TEnd() { marked = nullptr; }
+      } end{marked_};
+      inverted = step();
+    }
+    if (inverted)
+      bound.SetUnknown();
+    else
+      bound = marked;
     return true;
   };
   switch (node->Kind) {
     case etUnary:
       if (node->Operator == opIsNull || node->Operator == opIsNotNull) {
-        if (!onIndex(node->Left, false, true, [&] { RangeForComparison(b, node->Operator, 0, nullptr, node->Left); }))
-          ScanRecords(b, node, parent);
+        if (!onIndex(node->Left, false, true, [&] {
+              RangeForComparison(b, node->Operator, 0, nullptr, node->Left);
+              return false;
+            }))
+          scan();
       } else if (node->Operator == opNot) {
         TPoolBitmap inner(b);
         inner->Assign(b);
-        EvaluateNode(*inner, node->Left, opNot);
+        EvaluateNode(*inner, node->Left, opNot, bound);
         b.Assign(*inner);
         b.Invert();
+        bound.SetUnknown();
       }
       return;
     case etBinary:
       if (node->Operator >= opEqual && node->Operator <= opLessEqual) {
         if (!onIndex(node->Left, false, false, [&] {
               RangeForComparison(b, node->Operator, 0, node->Right, node->Left);
-              if (node->Operator == opNotEqual && !node->Right->IsNull) b.Invert();
+              const bool invert = node->Operator == opNotEqual && !node->Right->IsNull;
+              if (invert) b.Invert();
+              return invert;
             }))
-          ScanRecords(b, node, parent);
+          scan();
       } else if (node->Operator == opAnd) {
         const std::uint8_t l = node->Left->OptimizeLevel, r = node->Right->OptimizeLevel;
         if ((l == 0 && r >= 1) || (l == 1 && r == 2)) std::swap(node->Left, node->Right);
-        TPoolBitmap left(b);
-        left->Assign(b);
-        EvaluateNode(*left, node->Left, opAnd);
-        TPoolBitmap right(b);
-        right->Assign(*left);
-        EvaluateNode(*right, node->Right, opAnd);
-        b.Assign(*right);
-        b.AndWith(*left);
+        if (!EvaluateRangePair(b, node, bound)) EvaluateAnd(b, node, bound, nullptr);
       } else if (node->Operator == opOr) {
         TPoolBitmap left(b);
         left->Assign(b);
-        EvaluateNode(*left, node->Left, opOr);
+        EvaluateNode(*left, node->Left, opOr, bound);
         TPoolBitmap right(b);
         right->SetAll();
-        EvaluateNode(*right, node->Right, opOr);
+        TKeyBound rightBound;
+        EvaluateNode(*right, node->Right, opOr, rightBound);
         b.Assign(*right);
         b.OrWith(*left);
+        bound.Hull(rightBound, c, c.KeyLength());
       }
       return;
     case etCompare:
       if (!onIndex(node->Left, node->CaseInsensitive, false, [&] {
             RangeForComparison(b, node->Operator, node->PartialLength, node->Right, node->Left);
-            if (node->Operator == opNotEqual && !node->Right->IsNull) b.Invert();
+            const bool invert = node->Operator == opNotEqual && !node->Right->IsNull;
+            if (invert) b.Invert();
+            return invert;
           }))
-        ScanRecords(b, node, parent);
+        scan();
       return;
     case etPredicate:
       switch (node->Operator) {
@@ -176,16 +201,18 @@ void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator pare
                   b.OrWith(*more);
                 }
                 if (node->Operator == opNotIn) b.Invert();
+                return node->Operator == opNotIn;
               }))
-            ScanRecords(b, node, parent);
+            scan();
           return;
         case opBetween:
         case opNotBetween:
           if (!onIndex(node->Left, false, false, [&] {
                 RangeBetween(b, node->Right, node->Right ? node->Right->Right : nullptr, node->Left);
                 if (node->Operator == opNotBetween) b.Invert();
+                return node->Operator == opNotBetween;
               }))
-            ScanRecords(b, node, parent);
+            scan();
           return;
         default:
           return;
@@ -193,6 +220,67 @@ void TFilter::EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator pare
     default:
       return;
   }
+}
+
+namespace {
+
+// A node whose index answer is the records of its key ranges as marked, not inverted.
+bool IsPlainRange(const TExpToken* n) {
+  if (!n || n->OptimizeLevel != 2) return false;
+  switch (n->Kind) {
+    case etUnary:
+      return n->Operator == opIsNull || n->Operator == opIsNotNull;
+    case etBinary:
+    case etCompare:
+      return n->Operator >= opEqual && n->Operator <= opLessEqual && n->Operator != opNotEqual;
+    case etPredicate:
+      return n->Operator == opIn || n->Operator == opBetween;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TFilter::EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound) {
+  if (boundOnly_ || limit_ || !IsPlainRange(node->Left) || !IsPlainRange(node->Right)) return false;
+  // The keys of the right side, found without marking.
+  TKeyBound rightKeys;
+  {
+    TPoolBitmap scratch(b);
+    boundOnly_ = true;
+    struct TEnd {
+      bool& flag;
+      ~TEnd() { flag = false; }
+    } end{boundOnly_};
+    EvaluateNode(*scratch, node->Right, opAnd, rightKeys);
+  }
+  if (rightKeys.State == TKeyBound::TState::Unknown) return false;
+  // Both sides keep every record they would mark inside the other's keys, so the AND
+  // of the two is the same. (Neither side is inverted or tested record by record.)
+  EvaluateAnd(b, node, bound, &rightKeys);
+  return true;
+}
+
+void TFilter::EvaluateAnd(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound, const TKeyBound* rightKeys) {
+  TDataCursor& c = *cursor_;
+  struct TLimit {
+    const TKeyBound*& limit;
+    ~TLimit() { limit = nullptr; }
+  } clear{limit_};
+  TPoolBitmap left(b);
+  left->Assign(b);
+  TKeyBound leftBound = bound;
+  limit_ = rightKeys;
+  EvaluateNode(*left, node->Left, opAnd, leftBound);
+  TPoolBitmap right(b);
+  right->Assign(*left);
+  bound = leftBound;
+  limit_ = rightKeys ? &leftBound : nullptr;
+  EvaluateNode(*right, node->Right, opAnd, bound);
+  b.Assign(*right);
+  b.AndWith(*left);
+  bound.Intersect(leftBound, c, c.KeyLength());
 }
 
 void TFilter::ScanRecords(TRecordsBitmap& b, const TExpToken* node, TExpOperator parent) {
@@ -300,6 +388,23 @@ void TFilter::MarkComparison(TRecordsBitmap& b, TExpOperator op, std::int32_t pa
     b.ClearAll();
     return;
   }
+  // Keys of another index than the one the cursor walks bound nothing there.
+  const bool walked = c.IndexNumber() == boundIndex_;
+  if (limit_ && walked && limit_->State != TKeyBound::TState::Unknown) {
+    if (limit_->State == TKeyBound::TState::Empty) {
+      b.ClearAll();
+      return;
+    }
+    if (c.CompareKeys(limit_->Low, low, c.KeyLength()) > 0) std::memcpy(low, limit_->Low, kMaxKeySize);
+    if (c.CompareKeys(limit_->High, high, c.KeyLength()) < 0) std::memcpy(high, limit_->High, kMaxKeySize);
+  }
+  if (marked_) {
+    if (!walked)
+      marked_->SetUnknown();
+    else
+      marked_->HullRange(low, high, c, c.KeyLength());
+  }
+  if (boundOnly_) return;
   // Without a language keys step by one byte, so a range holding most of the keys is
   // marked through the keys outside it.
   if (complementRanges_ && c.LanguageID() == 0) {

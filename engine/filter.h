@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/data_cursor.h"
+#include "engine/key_bound.h"
 #include "expressions/exp_token.h"
 #include "support/engine_heap.h"
 
@@ -35,6 +36,14 @@ class TFilter : public TEngineHeapObject {
   // TStartOver: the caller builds the bitmaps again from the start.
   void Evaluate();
 
+  // The keys of the cursor's index at the last evaluation between which every record
+  // of the bitmap lies, as its range markings on that index leave them; unknown for a
+  // filter the index does not answer by ranges.
+  const TKeyBound& Bound() const { return bound_; }
+  std::uint8_t BoundIndex() const { return boundIndex_; }
+  // A record passed outside the bound (the record test and the index disagreed).
+  void DropBound() { bound_.SetUnknown(); }
+
   // Takes a new tree (the old one goes back to the pool when owned).
   void ReplaceTree(TExpToken* tree);
 
@@ -53,7 +62,14 @@ class TFilter : public TEngineHeapObject {
   bool ComplementRanges() const { return complementRanges_; }
 
  private:
-  void EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator parent);
+  // bound: on entry the bound of b's records, on return that of the result.
+  void EvaluateNode(TRecordsBitmap& b, TExpToken* node, TExpOperator parent, TKeyBound& bound);
+  // An AND of two ranges of the index the cursor walks: each side marks only the keys
+  // the other can hold as well, so a narrow band of two wide ranges marks the band.
+  bool EvaluateRangePair(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound);
+  // b := left AND right, the right tested on the left's records; with the right side's
+  // keys, each side's markings keep to the other's.
+  void EvaluateAnd(TRecordsBitmap& b, TExpToken* node, TKeyBound& bound, const TKeyBound* rightKeys);
   // Tests the records: under AND those of b, otherwise every active record (b then
   // starts full). node nullptr: the callback.
   void ScanRecords(TRecordsBitmap& b, const TExpToken* node, TExpOperator parent);
@@ -84,6 +100,15 @@ class TFilter : public TEngineHeapObject {
   std::uint8_t optimizeLevel_ = 0;
   bool afterOthers_ = false;
   bool complementRanges_ = false;
+  TKeyBound bound_;
+  std::uint8_t boundIndex_ = 0;
+  // While a node marks ranges: the bound its markings widen.
+  TKeyBound* marked_ = nullptr;
+  // While one side of an AND of two ranges marks: the keys outside which the AND keeps
+  // no record, so that the marking may leave them out.
+  const TKeyBound* limit_ = nullptr;
+  // The markings only widen the bound, marking nothing.
+  bool boundOnly_ = false;
 };
 
 }  // namespace vellum

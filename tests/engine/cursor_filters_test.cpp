@@ -53,7 +53,7 @@ struct TValues {
 };
 
 // The ways a test table is indexed.
-enum class TIndexing { None, Ascending, Descending };
+enum class TIndexing { None, Ascending, Descending, Compound };
 
 class CursorFiltersTest : public EngineTest {
  protected:
@@ -94,6 +94,9 @@ class CursorFiltersTest : public EngineTest {
       folded.CaseInsensitive = 1;
       b.Secondary("F_DOWN", {fF}).Descending = 1;
       b.Secondary("BC_DOWN", {fBC}).Descending = 1;
+    } else if (indexing == TIndexing::Compound) {
+      b.Secondary("I_S", {fI, fS});
+      b.Secondary("S_I", {fS, fI});
     }
     b.Header().LanguageID = language;
     b.Header().BlobBlockSize = 512;
@@ -193,7 +196,7 @@ class CursorFiltersTest : public EngineTest {
 
   // The rows of every test table: each value list cycles at its own pace, so that
   // NULLs, duplicates, zeros and negative values meet in many combinations.
-  static std::vector<TValues> Rows() {
+  static std::vector<TValues> Rows(std::int32_t count = 140) {
     const std::vector<std::optional<std::int32_t>> ints = {-7, -2, 0, 1, 3, 5, 5, 8, 12, std::nullopt};
     const std::vector<std::optional<std::string>> texts = {"ab",    "AB",    "Ab",   "abc",   "b",  "B",
                                                            "ba",    "chata", "cesta", "hrad", "ihned", "a",
@@ -204,7 +207,7 @@ class CursorFiltersTest : public EngineTest {
     const std::vector<std::optional<std::uint16_t>> words = {0, 2, 7, 65535, std::nullopt};
     const std::vector<std::optional<std::int64_t>> bcds = {-1252, 2, 502, 3002, std::nullopt};
     std::vector<TValues> rows;
-    for (std::int32_t i = 0; i < 140; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
       TValues v;
       v.Id = i + 1;
       v.I = ints[(i * 7) % ints.size()];
@@ -219,9 +222,9 @@ class CursorFiltersTest : public EngineTest {
     return rows;
   }
 
-  void Fill(const std::string& name) {
+  void Fill(const std::string& name, std::int32_t count = 140) {
     TDataCursor& c = Open(name);
-    for (const TValues& v : Rows()) Insert(c, v);
+    for (const TValues& v : Rows(count)) Insert(c, v);
     // A few deleted slots among the records.
     for (std::int32_t id : {4, 50, 99}) ASSERT_TRUE(DeleteId(c, id));
   }
@@ -310,6 +313,11 @@ const TFilterCase kCases[] = {
     {"BC >= 0.5", false, false, 2},
     {"BC < 3", false, false, 2},
     {"ID > 10 AND ID < 20", false, false, 2},
+    {"ID >= 20 AND ID <= 130", false, false, 2},
+    {"ID > 100 AND ID < 10", false, false, 2},
+    {"ID IN (5, 50, 120) AND ID > 10", false, false, 2},
+    {"ID BETWEEN 10 AND 90 AND ID < 30", false, false, 2},
+    {"ID > 10 AND ID <> 12", false, false, 2},
     {"I > 2 AND S = 'ab'", false, false, 2},
     {"I > 2 OR S = 'b'", false, false, 2},
     {"I > 2 AND S LIKE '%b%'", false, false, 1},
@@ -378,6 +386,196 @@ const TSetting kSettings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, FilterCaseTest, ::testing::ValuesIn(kSettings),
                          [](const auto& info) { return testing::CaseName(info.param.What); });
+
+// ---------------------------------------------------------------------------------
+// The walk along a filtered index
+
+// Where a cursor stands after one move.
+struct TStop {
+  std::int32_t Code = 0;
+  std::int32_t Record = 0;
+  std::int32_t Number = 0;
+  std::int32_t Position = 0;
+  bool Bof = false;
+  bool Eof = false;
+  bool operator==(const TStop&) const = default;
+  friend void PrintTo(const TStop& s, std::ostream* out) {
+    *out << "{code " << s.Code << ", record " << s.Record << ", number " << s.Number << ", position " << s.Position
+         << (s.Bof ? ", BOF" : "") << (s.Eof ? ", EOF" : "") << "}";
+  }
+};
+
+struct TWalkCase {
+  const char* What;
+  std::uint16_t Language;
+  TIndexing Indexing;
+  const char* Index;
+  const char* Filter;
+  // The walk keeps to the keys the filter's ranges leave on the index.
+  bool Bounded;
+  // A key range on I from 0 to 8 as well.
+  bool WithRange = false;
+  friend void PrintTo(const TWalkCase& w, std::ostream* out) { *out << w.What << ": " << w.Filter; }
+};
+
+const TWalkCase kWalkCases[] = {
+    {"equal", 0, TIndexing::Ascending, "BY_I", "I = 5", true},
+    {"above, open", 0, TIndexing::Ascending, "BY_I", "I > 3", true},
+    {"from, closed", 0, TIndexing::Ascending, "BY_I", "I >= 3", true},
+    {"below, open, with the NULLs' zero", 0, TIndexing::Ascending, "BY_I", "I < 3", true},
+    {"up to, closed", 0, TIndexing::Ascending, "BY_I", "I <= 1", true},
+    {"open below, closed above", 0, TIndexing::Ascending, "BY_I", "I > -2 AND I <= 8", true},
+    {"between", 0, TIndexing::Ascending, "BY_I", "I BETWEEN 1 AND 5", true},
+    {"a list", 0, TIndexing::Ascending, "BY_I", "I IN (-7, 8)", true},
+    {"the NULLs", 0, TIndexing::Ascending, "BY_I", "I IS NULL", true},
+    {"nothing", 0, TIndexing::Ascending, "BY_I", "I > 100", true},
+    {"partial text", 0, TIndexing::Ascending, "BY_S", "S = 'ab*'", true},
+    {"a range and a test", 0, TIndexing::Ascending, "BY_I", "I > 3 AND S LIKE '%b%'", true},
+    {"either of two ranges", 0, TIndexing::Ascending, "BY_I", "I = -2 OR I = 12", true},
+    {"a band of two wide ranges", 0, TIndexing::Ascending, "BY_I", "I >= 0 AND I <= 3", true},
+    {"two ranges that do not meet", 0, TIndexing::Ascending, "BY_I", "I > 8 AND I < 0", true},
+    {"a list inside a range", 0, TIndexing::Ascending, "BY_I", "I IN (-7, 3, 8) AND I > 0", true},
+    {"the NULLs' zero and the NULLs", 0, TIndexing::Ascending, "BY_I", "I < 1 AND I IS NULL", true},
+    {"inside a key range", 0, TIndexing::Ascending, "BY_I", "I > 3", true, true},
+    {"across a key range's end", 0, TIndexing::Ascending, "BY_I", "I >= 5", true, true},
+    {"outside a key range", 0, TIndexing::Ascending, "BY_I", "I > 8", true, true},
+    {"descending, above", 0, TIndexing::Descending, "I_DOWN", "I > 3", true},
+    {"descending, up to", 0, TIndexing::Descending, "I_DOWN", "I <= 1", true},
+    {"first field of a compound key", 0, TIndexing::Compound, "I_S", "I >= 3", true},
+    {"first field of a compound key, equal", 0, TIndexing::Compound, "I_S", "I = 5", true},
+    {"text under a language, equal", 1029, TIndexing::Ascending, "BY_S", "S = 'ab'", true},
+    {"text under a language, a partial left to the test", 1029, TIndexing::Ascending, "BY_S", "S = 'ch*'", false},
+    {"text under a language, above", 1029, TIndexing::Ascending, "BY_S", "S > 'b'", true},
+    {"text under a language, between", 1029, TIndexing::Ascending, "BY_S", "S BETWEEN 'a' AND 'c'", true},
+    {"text under a language, a band", 1029, TIndexing::Ascending, "BY_S", "S > 'b' AND S <= 'hrad'", true},
+    {"text under a language, compound", 1029, TIndexing::Compound, "S_I", "S < 'ch'", true},
+    {"a test the index cannot answer", 0, TIndexing::Ascending, "BY_I", "S LIKE '%b%'", false},
+    {"another index's range", 0, TIndexing::Ascending, "BY_I", "S = 'ab'", false},
+    {"unequal", 0, TIndexing::Ascending, "BY_I", "I <> 5", false},
+};
+
+class BoundedWalkTest : public CursorFiltersTest {
+ protected:
+  // Every move of the navigation, and where the cursor stands after it.
+  static std::vector<TStop> Walk(TDataCursor& c) {
+    std::vector<TStop> stops;
+    std::vector<std::uint8_t> image(c.GetRecordSize());
+    auto note = [&](std::int32_t code) {
+      stops.push_back({code, c.CurrentRecordNumber(), c.GetRecordNumber(), c.Position(), c.IsBOF(), c.IsEOF()});
+    };
+    c.First();
+    note(0);
+    for (std::int32_t code = 0; code == 0;) note(code = c.GetNextRecord(image.data()));
+    note(c.GetNextRecord(image.data()));
+    c.Last();
+    note(0);
+    for (std::int32_t code = 0; code == 0;) note(code = c.GetPriorRecord(image.data()));
+    note(c.GetPriorRecord(image.data()));
+    const std::int32_t count = c.GetRecordCount();
+    for (std::int32_t n : {-1, 0, 1, 2, count / 2, count, count + 1, 100000}) {
+      c.SetRecordNumber(n);
+      note(0);
+    }
+    c.First();
+    for (std::int32_t n : {3, -2, 100000, -1, -100000, 1, 7}) {
+      c.Skip(n);
+      note(0);
+    }
+    // Nearest searches for keys of every part of the index, visible or not.
+    for (const TValues& v : Rows(400)) {
+      if (v.Id % 23 != 0) continue;
+      std::vector<std::uint8_t> key = Image(c, v);
+      note(c.FindKey(key.data(), false, 0, 0, true, nullptr) ? 1 : 0);
+    }
+    return stops;
+  }
+
+  static void ExpectSameWalks(TDataCursor& bounded, TDataCursor& everyKey) {
+    const std::vector<TStop> expected = Walk(everyKey);
+    const std::vector<TStop> walked = Walk(bounded);
+    // The count takes no change check: both cursors have had theirs now.
+    EXPECT_EQ(bounded.GetRecordCount(), everyKey.GetRecordCount());
+    ASSERT_EQ(walked.size(), expected.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], expected[i]) << "move " << i;
+  }
+};
+
+class FilteredWalkTest : public BoundedWalkTest, public ::testing::WithParamInterface<TWalkCase> {};
+
+TEST_P(FilteredWalkTest, KeepsPositionsEndsAndEntriesOfTheWalkOverEveryKey) {
+  const TWalkCase& w = GetParam();
+  CreateTable("T", w.Language, w.Indexing);
+  // Enough records for the index to span many leaves.
+  Fill("T", 3000);
+  TDataCursor& bounded = Open("T");
+  TDataCursor& everyKey = Open("T");
+  everyKey.SetBoundedViewWalk(false);
+  for (TDataCursor* c : {&bounded, &everyKey}) {
+    c->SwitchIndexByName(w.Index);
+    if (w.WithRange) {
+      std::vector<std::uint8_t> low = Image(*c, {0, 0}), high = Image(*c, {0, 8});
+      c->SetRange(low.data(), 1, high.data(), 1, false);
+    }
+    c->ActivateFilter(c->AddFilter(nullptr, w.Filter, nullptr, true, nullptr, false, true, false, false));
+  }
+  EXPECT_EQ(bounded.ViewBound() != nullptr, w.Bounded);
+  EXPECT_EQ(everyKey.ViewBound(), nullptr);
+  EXPECT_EQ(ViewIds(bounded), ViewIds(everyKey));
+  ExpectSameWalks(bounded, everyKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FilteredWalkTest, ::testing::ValuesIn(kWalkCases),
+                         [](const auto& info) { return testing::CaseName(info.param.What); });
+
+// The bounded cursor keeps its view record by record through its own inserts, changes
+// and deletes; the cursor that walks every key finds the view anew after each. A change
+// by a third cursor reaches both through the change check.
+TEST_F(BoundedWalkTest, FollowsRecordsEnteringAndLeavingTheView) {
+  CreateTable("T", 0, TIndexing::Ascending);
+  Fill("T", 1500);
+  TDataCursor& bounded = Open("T");
+  TDataCursor& everyKey = Open("T");
+  TDataCursor& other = Open("T");
+  everyKey.SetBoundedViewWalk(false);
+  for (TDataCursor* c : {&bounded, &everyKey}) {
+    c->SwitchIndexByName("BY_I");
+    c->ActivateFilter(c->AddFilter(nullptr, "I > 3 AND I < 8", nullptr, true, nullptr, false, true, false, false));
+  }
+  ASSERT_NE(bounded.ViewBound(), nullptr);
+  std::vector<std::uint8_t> image(bounded.GetRecordSize());
+  auto changeI = [&](TDataCursor& c, std::int32_t to) {
+    std::uint8_t value[kFieldValueSize] = {};
+    fi::PutI32(value, to);
+    c.PutField(fI, image.data(), false, value);
+    c.ModifyRecord(image.data(), true, false);
+  };
+
+  Insert(bounded, {2001, 5, "new"});  // into the view
+  Insert(bounded, {2002, 9, "new"});  // beyond its keys
+  Insert(bounded, {2003, -7, "new"});  // before them
+  ExpectSameWalks(bounded, everyKey);
+
+  bounded.First();
+  ASSERT_EQ(bounded.GetNextRecord(image.data()), 0);
+  changeI(bounded, 12);  // leaves the view past its last key
+  bounded.Last();
+  ASSERT_EQ(bounded.GetPriorRecord(image.data()), 0);
+  changeI(bounded, 4);  // moves to its first key
+  ExpectSameWalks(bounded, everyKey);
+
+  bounded.First();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(bounded.GetNextRecord(image.data()), 0);
+  bounded.DeleteRecord(image.data(), false);
+  ExpectSameWalks(bounded, everyKey);
+
+  ASSERT_TRUE(SeekId(other, 2002));
+  ASSERT_EQ(other.GetCurrentRecord(image.data(), false), 0);
+  changeI(other, 6);  // joins the view from outside it
+  ASSERT_NE(bounded.ViewBound(), nullptr);
+  ExpectSameWalks(bounded, everyKey);
+  const std::vector<std::int32_t> ids = ViewIds(bounded);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 2002), 1);
+}
 
 // ---------------------------------------------------------------------------------
 // Particular answers

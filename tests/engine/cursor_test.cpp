@@ -11,6 +11,7 @@
 #include "cursor_test_support.h"
 #include "engine/data_table.h"
 #include "engine/expression_handles.h"
+#include "engine/file_integers.h"
 #include "expressions/exp_token_stack.h"
 
 namespace vellum {
@@ -86,6 +87,25 @@ TEST_F(CursorLifeTest, AFailedOpenLeavesTheCursorClosed) {
   c.Close(false);
   c.Close(false);  // closing a closed cursor does nothing
   EXPECT_FALSE(c.IsOpen());
+}
+
+// A data file whose header counts about 2^31 records, with a sparse file as long as
+// that count needs, is reported damaged by the open: no view bitmap is ever sized by it.
+TEST_F(CursorLifeTest, ARecordCountNoTableCanHoldIsReportedDamaged) {
+  CreateTable("T");
+  const std::string name = FileName("T.DAT");
+  std::string bytes = testing::ReadDiskFile(name);
+  const std::uint16_t recordSize = file_integers::GetU16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 21);
+  const std::int32_t next = 2147483600;
+  file_integers::PutI32(reinterpret_cast<std::uint8_t*>(bytes.data()) + 13, next);
+  testing::WriteDiskFile(name, bytes);
+  std::filesystem::resize_file(name, bytes.size() + static_cast<std::uintmax_t>(next - 1) * recordSize);
+  TDataCursor c(directory_);
+  c.SetTableName("T");
+  c.SetQuerySource(true);
+  EXPECT_EQ(RaisedCode([&] { c.Open(); }), kErrHeaderCorrupt);
+  EXPECT_FALSE(c.IsOpen());
+  std::filesystem::remove(name);
 }
 
 TEST_F(CursorLifeTest, ExclusiveConflictsWithAnotherCursor) {

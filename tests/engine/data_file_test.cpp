@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -760,6 +761,36 @@ TEST_P(DataFileCorruptionTest, RaisesItsCodeNamingTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataFileCorruptionTest, ::testing::ValuesIn(kCorruptions),
                          [](const auto& info) { return testing::CaseName(info.param.what); });
+
+// A header that counts more records than any append lets a table hold is damaged even
+// where the file's size matches the count, as a sparse file's can. With R = 26 a table
+// holds at most 2000000000 div 26 = 76923076 records.
+TEST_F(DataFileTest, ARecordCountBeyondTheTablesLimitsIsDamagedWhateverTheFileSize) {
+  {
+    auto file = Create(TitleAndCount());
+    WriteBack(*file);
+  }
+  const std::string empty = ReadDiskFile(Name());
+  ASSERT_EQ(empty.size(), 1663u);
+  struct TCount {
+    std::int32_t next;
+    std::int32_t code;
+  };
+  for (TCount c : {TCount{76923077, 0}, TCount{76923078, kErrHeaderCorrupt}, TCount{100000001, kErrHeaderCorrupt},
+                   TCount{2147483647, kErrHeaderCorrupt}}) {
+    std::string bytes = empty;
+    PutI32At(bytes, 13, c.next);
+    WriteDiskFile(Name(), bytes);
+    std::filesystem::resize_file(Name(), 1663 + (static_cast<std::uintmax_t>(c.next) - 1) * 26);
+    EXPECT_EQ(RaisedCode([&] {
+                auto file = OpenExisting();
+                file->CheckHeader();
+              }),
+              c.code)
+        << c.next;
+  }
+  std::filesystem::remove(Name());
+}
 
 }  // namespace
 }  // namespace vellum
