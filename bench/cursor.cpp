@@ -4,6 +4,8 @@
 //                           | one SQLite transaction
 //   BulkInsert/transaction  100k rows into a shared table inside a directory transaction
 //                           | one SQLite transaction
+//   TransactionMemory       the heap that 100k inserts into a shared table hold inside a
+//                           directory transaction before its commit, per row (no peer)
 //   FindKey                 100k random key lookups | prepared SELECT ... WHERE id = ?
 //   ScanIndexOrder          every row in primary-key order | SELECT * ... ORDER BY id
 //   Blob1MB                 writing a 1 MB BLOB with its record, and reading it back
@@ -11,6 +13,7 @@
 // Rows are (id INTEGER primary key, name CHAR(20)); SQLite runs with synchronous=OFF
 // and the engine without forced flushing.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -161,6 +164,32 @@ void BM_BulkInsert(benchmark::State& state) {
   Report(state, ours, peer, static_cast<double>(state.iterations()) * kRows);
 }
 
+// The heap in use, mapped blocks included.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void BM_TransactionMemory(benchmark::State& state) {
+  TBench bench(false);
+  int round = 0;
+  double perRow = 0;
+  for (auto _ : state) {
+    const std::string name = "MEMORY" + std::to_string(++round);
+    bench.CreateTables(name);
+    TDataCursor& c = bench.OpenCursor(name, false);
+    bench.Directory()->StartTransaction();
+    const std::size_t before = HeapInUse();
+    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
+    const std::size_t held = HeapInUse() - before;
+    bench.Directory()->Commit(true);
+    state.counters["record_bytes"] = c.GetRecordSize();
+    bench.CloseCursor();
+    perRow = static_cast<double>(held) / kRows;
+  }
+  state.counters["heap_bytes_per_row"] = perRow;
+}
+
 void BM_FindKey(benchmark::State& state) {
   TBench bench(false);
   bench.CreateTables("LOOKUP");
@@ -307,6 +336,7 @@ void BM_Blob1MB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BulkInsert)->ArgName("transaction")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransactionMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FindKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Blob1MB)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
