@@ -29,6 +29,14 @@ class TableTwoProcessTest : public EngineTest {
     return peer_.Ask("probe " + FileName(file) + " " + std::to_string(start) + " " + std::to_string(length));
   }
   std::string Code(std::int32_t code) { return "error " + std::to_string(code); }
+  // The table T with record 1, open here and in the peer.
+  TDataTable& SharedTableWithOneRecord() {
+    CreateTestTable(*directory_, "T", false);
+    TDataTable& table = OpenTestTable(*directory_, "T", false);
+    AppendRecord(table, 1, "one");
+    EXPECT_EQ(PeerOpens("T"), "ok");
+    return table;
+  }
 
   TFilePeer peer_;
 };
@@ -171,10 +179,7 @@ TEST_F(TableTwoProcessTest, ARecordUnlockedInATransactionStaysLockedForTheOtherP
 std::int32_t RecordByte(std::int32_t n) { return 0x7FFFFFFE - n; }
 
 TEST_F(TableTwoProcessTest, TheLockOfARecordTheTransactionAppendedReachesTheFileOnlyWhenOthersCouldSeeIt) {
-  CreateTestTable(*directory_, "T", false);
-  TDataTable& table = OpenTestTable(*directory_, "T", false);
-  AppendRecord(table, 1, "one");
-  ASSERT_EQ(PeerOpens("T"), "ok");
+  TDataTable& table = SharedTableWithOneRecord();
   directory_->StartTransaction();
   ASSERT_EQ(AppendRecord(table, 2, "held"), 2);
   ASSERT_EQ(AppendRecord(table, 3, "given back"), 3);
@@ -206,10 +211,7 @@ TEST_F(TableTwoProcessTest, TheLockOfARecordTheTransactionAppendedReachesTheFile
 }
 
 TEST_F(TableTwoProcessTest, ARecordLockedAgainAfterItsUnlockInATransactionStaysLockedAfterTheCommit) {
-  CreateTestTable(*directory_, "T", false);
-  TDataTable& table = OpenTestTable(*directory_, "T", false);
-  AppendRecord(table, 1, "one");
-  ASSERT_EQ(PeerOpens("T"), "ok");
+  TDataTable& table = SharedTableWithOneRecord();
   for (bool final : {false, true}) {
     directory_->StartTransaction();
     table.LockRecord(1);
@@ -224,10 +226,7 @@ TEST_F(TableTwoProcessTest, ARecordLockedAgainAfterItsUnlockInATransactionStaysL
 }
 
 TEST_F(TableTwoProcessTest, ACommitWhoseAppendedRecordsLockTheOtherProcessHoldsCommitsAndReportsIt) {
-  CreateTestTable(*directory_, "T", false);
-  TDataTable& table = OpenTestTable(*directory_, "T", false);
-  AppendRecord(table, 1, "one");
-  ASSERT_EQ(PeerOpens("T"), "ok");
+  TDataTable& table = SharedTableWithOneRecord();
   directory_->StartTransaction();
   // A byte the other process took for a slot it cannot see yet.
   ASSERT_EQ(peer_.Ask("lockrecord 2"), "ok");
