@@ -6,6 +6,8 @@
 //                           | one SQLite transaction
 //   ShuffledInsert          1M rows with their keys in random order into an exclusive
 //                           table, caches written at the end | one SQLite transaction
+//   TransactionMemory       the heap that 100k inserts into a shared table hold inside a
+//                           directory transaction before its commit, per row (no peer)
 //   FindKey/exclusive:0|1   100k random key lookups on a shared or an exclusive cursor
 //                           | prepared SELECT ... WHERE id = ?, in the normal or the
 //                           exclusive locking mode
@@ -17,6 +19,7 @@
 // (written at close) or a shared one outside transactions, at the commit of a
 // transaction (synchronous=FULL). Both sides take the best of the same runs.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -164,6 +167,32 @@ void BM_BulkInsert(benchmark::State& state) {
     comparison.TimePeer([&] { bench.SqliteInsertAll(name); });
   }
   comparison.Report(state, kRows);
+}
+
+// The heap in use, mapped blocks included.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void BM_TransactionMemory(benchmark::State& state) {
+  TBench bench(false, TFlushing::kCommitFlushes);
+  int round = 0;
+  double perRow = 0;
+  for (auto _ : state) {
+    const std::string name = "MEMORY" + std::to_string(++round);
+    bench.CreateTables(name);
+    TDataCursor& c = bench.OpenCursor(name, false);
+    bench.Directory()->StartTransaction();
+    const std::size_t before = HeapInUse();
+    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
+    const std::size_t held = HeapInUse() - before;
+    bench.Directory()->Commit(true);
+    state.counters["record_bytes"] = c.GetRecordSize();
+    bench.CloseCursor();
+    perRow = static_cast<double>(held) / kRows;
+  }
+  state.counters["heap_bytes_per_row"] = perRow;
 }
 
 void BM_ShuffledInsert(benchmark::State& state) {
@@ -329,6 +358,7 @@ void BM_Blob1MB(benchmark::State& state) {
 
 BENCHMARK(BM_BulkInsert)->ArgName("transaction")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShuffledInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransactionMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FindKey)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Blob1MB)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);

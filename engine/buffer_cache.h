@@ -8,6 +8,7 @@
 // keys and adds high ones, so entries are taken off and put on near either end, and
 // only the shorter side moves (one memmove); when a side runs out of room the entries
 // are centred again, which happens once in about a capacity's worth of operations.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -95,11 +96,19 @@ class TBufferCache {
     --Count;
   }
 
-  // Never below Count; the entries keep their order.
+  // Never below Count; the entries keep their order. The list has room for twice the
+  // capacity. A capacity that grows in small steps (the cache of a transaction, which
+  // keeps every change) finds that room made already most of the time, as the room
+  // grows by half at least; it is given back when the capacity falls to a quarter.
   void SetCapacity(std::int32_t n) {
     if (n < Count) n = Count;
     if (n == Capacity) return;
     std::int32_t size = 2 * n + 2;
+    if (size <= bufferSize_ && size > bufferSize_ / 4) {
+      Capacity = n;
+      return;
+    }
+    if (size > bufferSize_) size = std::max(size, bufferSize_ + bufferSize_ / 2);
     void** grown = static_cast<void**>(EngineAlloc(size * static_cast<std::int32_t>(sizeof(void*))));
     std::int32_t start = (size - Count) / 2;
     if (Count > 0) std::memcpy(grown + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));

@@ -150,6 +150,7 @@ void TDataTable::Close(bool final) {
   RunKeepingFirstFailure(failure, [&] { CloseFiles(); });
   // Whatever failed, the lock states are gone with the files.
   readerLock_ = statementLock_ = modifyLock_ = transactionLock_ = false;
+  firstUnseenRecord_ = 0;
   open_ = false;
   indexRecreated_ = false;
   modified_ = false;
@@ -346,7 +347,19 @@ bool TDataTable::LockRecord(std::int32_t recordNumber) {
   if (recordNumber <= 0) Fail(kErrRecordLocked);
   TRecordsBitmap& fileLocks = PreparedBitmap(fileLocks_, recordNumber);
   TRecordsBitmap& deferred = PreparedBitmap(deferredUnlocks_, recordNumber);
-  if (transactionLock_ && fileLocks.IsSet(recordNumber)) return false;
+  if (transactionLock_ && fileLocks.IsSet(recordNumber)) {
+    // Held in the file since an unlock that the transaction deferred: locked again, it
+    // is no longer given back at the commit.
+    deferred.Exclude(recordNumber);
+    return false;
+  }
+  if (IsUnseenRecord(recordNumber)) {
+    // No other process can see the record, so none can ask for its lock: the byte is
+    // taken only when the record is about to become visible.
+    fileLocks.Include(recordNumber);
+    deferred.Exclude(recordNumber);
+    return false;
+  }
   bool changed = false;
   if (!exclusive_ && !StrictChangeDetection()) changed = ReadLock();
   TDataSession* session = Session();
@@ -380,6 +393,25 @@ void TDataTable::UnlockRecord(std::int32_t recordNumber) {
   if (!fileLocks.IsSet(recordNumber) || !dataFile_.UnlockRecord(recordNumber)) Fail(kErrUnlock);
   fileLocks.Exclude(recordNumber);
   PreparedBitmap(deferredUnlocks_, recordNumber).Exclude(recordNumber);
+}
+
+void TDataTable::SettleUnseenRecordLocks() {
+  if (!transactionLock_ || firstUnseenRecord_ <= 0) return;
+  TRecordsBitmap& fileLocks = PreparedBitmap(fileLocks_);
+  TRecordsBitmap& deferred = PreparedBitmap(deferredUnlocks_, fileLocks.RecordCount());
+  bool refused = false;
+  std::int32_t n = firstUnseenRecord_ - 1;
+  std::int32_t passed = 0;
+  while (fileLocks.FindNext(n, 1, passed)) {
+    const bool givenBack = deferred.IsSet(n);
+    if (!givenBack && dataFile_.LockRecord(n)) continue;
+    refused = refused || !givenBack;
+    fileLocks.Exclude(n);
+    deferred.Exclude(n);
+  }
+  // Every lock from here on is one that other processes could ask for.
+  firstUnseenRecord_ = dataFile_.NextRecordNumber();
+  if (refused) Fail(kErrRecordLocked);
 }
 
 void TDataTable::ReleaseRecordLocks(bool deferredOnly) {
@@ -479,12 +511,15 @@ void TDataTable::TransactionLock() {
   if (!dataFile_.LockHeader()) Fail(kErrLockFailure);
   transactionLock_ = true;
   if (!exclusive_) ReloadIfChanged();
+  // The slots appended from here on stay unseen by other processes until written.
+  firstUnseenRecord_ = dataFile_.NextRecordNumber();
 }
 
 void TDataTable::TransactionUnlock() {
   if (!transactionLock_ || filesReadOnly_) return;
   bool released = dataFile_.UnlockHeader();
   transactionLock_ = false;
+  firstUnseenRecord_ = 0;
   if (!released) Fail(kErrLockFailure);
   if (!exclusive_) ReleaseRecordLocks(true);
 }
@@ -513,6 +548,9 @@ void TDataTable::Rollback() {
   if (readOnly_ || !inTransaction_) return;
   inTransaction_ = false;
   std::exception_ptr failure;
+  // Before the appended slots go with the cache: a lock a cursor still holds on one
+  // stays the process's, as a lock in the file.
+  RunKeepingFirstFailure(failure, [&] { SettleUnseenRecordLocks(); });
   RunKeepingFirstFailure(failure, [&] { DropCache(true, true); });
   RunKeepingFirstFailure(failure, [&] { TransactionUnlock(); });
   if (failure) std::rethrow_exception(failure);
@@ -521,6 +559,9 @@ void TDataTable::Rollback() {
 void TDataTable::Commit(bool final) {
   if (readOnly_ || !inTransaction_) return;
   std::exception_ptr failure;
+  // The appended records become visible with the write-back: the locks still held on
+  // them reach the file first. A refused one does not stop the commit.
+  RunKeepingFirstFailure(failure, [&] { SettleUnseenRecordLocks(); });
   if (final) {
     inTransaction_ = false;
     RunKeepingFirstFailure(failure, [&] {
@@ -539,7 +580,12 @@ void TDataTable::Commit(bool final) {
     if (failure) std::rethrow_exception(failure);
     return;
   }
-  ModifyLock();
+  try {
+    ModifyLock();
+  } catch (...) {
+    if (failure) std::rethrow_exception(failure);
+    throw;
+  }
   RunKeepingFirstFailure(failure, [&] {
     inTransaction_ = false;
     WriteCache(false, true, true);

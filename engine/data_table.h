@@ -93,9 +93,17 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   // Change detection, locks and transactions. The operations that take a lock return
   // true when another process had changed the files (the caller re-positions).
   bool ReloadIfChanged();
+  // Under the transaction lock, a slot the transaction appended (at or beyond the next
+  // record number the files had when the lock was taken or last written back) is seen
+  // by no other process: its lock is kept in the file-lock bitmap alone until a
+  // write-back or the rollback settles it (SettleUnseenRecordLocks).
   bool LockRecord(std::int32_t recordNumber);
   void UnlockRecord(std::int32_t recordNumber);
   void ReleaseRecordLocks(bool deferredOnly);
+  // Whether the lock of that record is one that only this process knows of.
+  bool IsUnseenRecord(std::int32_t recordNumber) const {
+    return transactionLock_ && firstUnseenRecord_ > 0 && recordNumber >= firstUnseenRecord_;
+  }
   bool ReadLock();
   void ReadUnlock();
   // The statement lock: a reader byte of its own, held across a whole statement.
@@ -244,6 +252,11 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   // fields and the file is open.
   bool BlobFileInUse() const { return HasBlobFields() && blobFile_.Opened; }
   TRecordsBitmap& PreparedBitmap(TRecordsBitmap& bitmap, std::int32_t atLeast = 0);
+  // Before the records the transaction appended become visible (a commit) or go (a
+  // rollback): each of their locks still held and not given back is taken in the
+  // operating system, the others are forgotten without an unlock. A lock that another
+  // process holds is not the process's any more: 10258, after all were settled.
+  void SettleUnseenRecordLocks();
   // The file name for one of the table's extensions.
   std::string FileNameWith(std::string_view extension) const;
   void ApplyFileOptions(TFileHandler& file, std::string_view extension);
@@ -276,6 +289,9 @@ class TDataTable : public TTableLink, public TKeyFieldSource {
   bool modifyLock_ = false;
   std::uint16_t readerBytes_[4] = {};
   bool transactionLock_ = false;
+  // The first record number that no other process can see while the transaction lock
+  // is held; 0 without the lock.
+  std::int32_t firstUnseenRecord_ = 0;
   bool inTransaction_ = false;
   bool modified_ = false;
 };

@@ -9,7 +9,10 @@
 namespace vellum {
 namespace {
 
-constexpr std::int32_t kImageStep = 510;
+// A record buffer holds the records of one data file, all of one size: its image takes
+// that size (to a multiple of 8), so that a cache that grows inside a transaction keeps
+// little more than the records themselves.
+constexpr std::int32_t kImageStep = 8;
 constexpr std::int32_t kKeyStep = 127;
 
 }  // namespace

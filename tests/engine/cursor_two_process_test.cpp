@@ -140,6 +140,39 @@ TEST_F(CursorTwoProcessTest, WithoutStrictDetectionALockFindsTheOthersChanges) {
   c.UnlockRecord(0);
 }
 
+TEST_F(CursorTwoProcessTest, ARecordAppendedInATransactionIsLockedForTheOtherProcessOnceItCanSeeIt) {
+  TDataCursor& c = Open();
+  Insert(c, 1, "one");
+  // The peer reads the files at every step: what it does not see is not there.
+  ASSERT_EQ(PeerOpens("strict"), "ok");
+  ASSERT_EQ(peer_.Ask("retries 0"), "ok");
+  directory_->StartTransaction();
+  Insert(c, 2, "two");
+  Insert(c, 3, "three");
+  ASSERT_TRUE(Find(c, 2));
+  Bytes two = Current(c);
+  ASSERT_EQ(c.GetCurrentRecord(two.data(), true), 0);
+  EXPECT_EQ(peer_.Ask("read 2"), "missing");
+  EXPECT_EQ(peer_.Ask("count"), "ok 1");
+
+  // Written and visible, the transaction going on: the record still locked here is
+  // refused, the one its insert gave back is free.
+  directory_->Commit(false);
+  EXPECT_EQ(peer_.Ask("read 2"), "ok 2 two");
+  EXPECT_EQ(peer_.Ask("lock 2"), Code(kErrRecordLocked));
+  EXPECT_EQ(peer_.Ask("lock 3"), "ok");
+  EXPECT_EQ(peer_.Ask("unlock 3"), "ok");
+  // Given back inside the transaction, it stays locked until the transaction ends.
+  c.UnlockRecord(0);
+  EXPECT_EQ(peer_.Ask("lock 2"), Code(kErrRecordLocked));
+
+  directory_->Commit(true);
+  EXPECT_EQ(peer_.Ask("lock 2"), "ok");
+  EXPECT_EQ(peer_.Ask("unlock 2"), "ok");
+  EXPECT_EQ(peer_.Ask("modify 3 fromPeer"), "ok");
+  EXPECT_EQ(peer_.Ask("count"), "ok 3");
+}
+
 // A record lock that waits for the other process: its sleeps between the tries are where
 // the holder, asked here, finishes its change, for which it needs the writer ranges that
 // cover this process's reader byte.

@@ -332,7 +332,9 @@ TEST_F(DataTableTest, ARecordUnlockedInsideATransactionStaysLockedUntilItEnds) {
     mine.LockRecord(1);
     mine.UnlockRecord(1);
     EXPECT_TRUE(mine.DeferredUnlocks().IsSet(1));
-    EXPECT_FALSE(mine.LockRecord(1));  // held already: nothing to do
+    EXPECT_FALSE(mine.LockRecord(1));  // held already: nothing to take
+    EXPECT_FALSE(mine.DeferredUnlocks().IsSet(1));  // but locked again, not given back
+    mine.UnlockRecord(1);
     EXPECT_EQ(RaisedCode([&] { theirs.LockRecord(1); }), kErrRecordLocked);
     theirs.ReadUnlock();
     if (commit)

@@ -29,6 +29,14 @@ class TableTwoProcessTest : public EngineTest {
     return peer_.Ask("probe " + FileName(file) + " " + std::to_string(start) + " " + std::to_string(length));
   }
   std::string Code(std::int32_t code) { return "error " + std::to_string(code); }
+  // The table T with record 1, open here and in the peer.
+  TDataTable& SharedTableWithOneRecord() {
+    CreateTestTable(*directory_, "T", false);
+    TDataTable& table = OpenTestTable(*directory_, "T", false);
+    AppendRecord(table, 1, "one");
+    EXPECT_EQ(PeerOpens("T"), "ok");
+    return table;
+  }
 
   TFilePeer peer_;
 };
@@ -165,6 +173,76 @@ TEST_F(TableTwoProcessTest, ARecordUnlockedInATransactionStaysLockedForTheOtherP
   EXPECT_EQ(peer_.Ask("lockrecord 1"), Code(kErrRecordLocked));
   directory_->Commit(true);
   EXPECT_EQ(peer_.Ask("lockrecord 1"), "ok");
+}
+
+// The lock byte of record n.
+std::int32_t RecordByte(std::int32_t n) { return 0x7FFFFFFE - n; }
+
+TEST_F(TableTwoProcessTest, TheLockOfARecordTheTransactionAppendedReachesTheFileOnlyWhenOthersCouldSeeIt) {
+  TDataTable& table = SharedTableWithOneRecord();
+  directory_->StartTransaction();
+  ASSERT_EQ(AppendRecord(table, 2, "held"), 2);
+  ASSERT_EQ(AppendRecord(table, 3, "given back"), 3);
+  for (std::int32_t n : {1, 2, 3}) table.LockRecord(n);
+  table.UnlockRecord(1);
+  table.UnlockRecord(3);
+  EXPECT_EQ(Probe("T.DAT", RecordByte(1), 1), "refused");  // a record others see keeps its byte
+  EXPECT_EQ(Probe("T.DAT", RecordByte(2), 1), "ok");
+  EXPECT_EQ(Probe("T.DAT", RecordByte(3), 1), "ok");
+  EXPECT_FALSE(table.LockRecord(2));  // held already
+
+  directory_->Commit(false);
+  EXPECT_EQ(Probe("T.DAT", RecordByte(1), 1), "ok");
+  EXPECT_EQ(Probe("T.DAT", RecordByte(2), 1), "refused");
+  EXPECT_EQ(Probe("T.DAT", RecordByte(3), 1), "ok");
+
+  // Appended after the write-back, unseen again; a lock still held when the slot is
+  // rolled back stays the process's, in the file.
+  ASSERT_EQ(AppendRecord(table, 4, "rolled back"), 4);
+  table.LockRecord(4);
+  EXPECT_EQ(Probe("T.DAT", RecordByte(4), 1), "ok");
+  directory_->Rollback();
+  EXPECT_EQ(Probe("T.DAT", RecordByte(4), 1), "refused");
+  table.UnlockRecord(4);
+  table.UnlockRecord(2);
+  EXPECT_EQ(Probe("T.DAT", RecordByte(2), 1), "ok");
+  EXPECT_EQ(Probe("T.DAT", RecordByte(4), 1), "ok");
+  EXPECT_EQ(peer_.Ask("count"), "ok 3");
+}
+
+TEST_F(TableTwoProcessTest, ARecordLockedAgainAfterItsUnlockInATransactionStaysLockedAfterTheCommit) {
+  TDataTable& table = SharedTableWithOneRecord();
+  for (bool final : {false, true}) {
+    directory_->StartTransaction();
+    table.LockRecord(1);
+    table.UnlockRecord(1);
+    table.LockRecord(1);
+    directory_->Commit(final);
+    EXPECT_EQ(Probe("T.DAT", RecordByte(1), 1), "refused") << final;
+    table.UnlockRecord(1);
+    if (!final) directory_->Commit(true);
+    EXPECT_EQ(Probe("T.DAT", RecordByte(1), 1), "ok") << final;
+  }
+}
+
+TEST_F(TableTwoProcessTest, ACommitWhoseAppendedRecordsLockTheOtherProcessHoldsCommitsAndReportsIt) {
+  TDataTable& table = SharedTableWithOneRecord();
+  directory_->StartTransaction();
+  // A byte the other process took for a slot it cannot see yet.
+  ASSERT_EQ(peer_.Ask("lockrecord 2"), "ok");
+  ASSERT_EQ(AppendRecord(table, 2, "two"), 2);
+  ASSERT_EQ(AppendRecord(table, 3, "three"), 3);
+  table.LockRecord(2);
+  table.LockRecord(3);
+  EXPECT_EQ(RaisedCode([&] { directory_->Commit(true); }), kErrRecordLocked);
+  EXPECT_FALSE(table.InTransaction());
+  EXPECT_EQ(Probe("T.DAT", kHeaderByte, 1), "ok");
+  EXPECT_EQ(peer_.Ask("count"), "ok 3");
+  EXPECT_EQ(peer_.Ask("read 3"), "ok 3 three");
+  // The other lock was taken; the refused one is not this process's.
+  EXPECT_EQ(Probe("T.DAT", RecordByte(3), 1), "refused");
+  EXPECT_EQ(RaisedCode([&] { table.UnlockRecord(2); }), kErrUnlock);
+  table.UnlockRecord(3);
 }
 
 TEST_F(TableTwoProcessTest, AnExclusiveTableKeepsTheOtherProcessOut) {

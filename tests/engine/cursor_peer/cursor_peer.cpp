@@ -8,6 +8,7 @@
 //   insertblob <a> <length> <seed>   setblob <a> <length> <seed>   (c holds the bytes
 //   of tests/engine/blob_pattern.h; setblob locks, rewrites c and posts)
 //   read <a>   (finds a and reads it: "ok <a> <b>")     count     quit
+//   retries <n>   (the session's LockRetryCount: a lock is tried n + 1 times)
 // Answers: "ok" (with values where there are some), "missing" when a is not found,
 // "error <code>" for an engine error.
 #include <cstring>
@@ -98,6 +99,12 @@ std::string Run(const std::string& line) {
   }
   if (command == "close") {
     Close();
+    return "ok";
+  }
+  if (command == "retries") {
+    int retries = 0;
+    in >> retries;
+    CurrentEngineSession()->LockRetryCount = static_cast<std::uint8_t>(retries);
     return "ok";
   }
   std::int32_t a = 0;
