@@ -138,19 +138,29 @@ bool TRecordsBitmap::FindPrior(std::int32_t& r, std::int32_t n, std::int32_t& co
   }
 }
 
+// The loops work on local copies of the pointers and counts: a store through the
+// 32-bit words may otherwise change the counts as far as the compiler knows, which
+// keeps it from handling several words at once.
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
-  std::int32_t words = wordCount_ < other.wordCount_ ? wordCount_ : other.wordCount_;
-  for (std::int32_t w = 0; w < words; ++w) bits_[w] &= other.bits_[w];
-  for (std::int32_t w = words; w < wordCount_; ++w) bits_[w] = 0;
+  std::uint32_t* bits = bits_;
+  const std::uint32_t* others = other.bits_;
+  const std::int32_t count = wordCount_;
+  const std::int32_t words = count < other.wordCount_ ? count : other.wordCount_;
+  for (std::int32_t w = 0; w < words; ++w) bits[w] &= others[w];
+  for (std::int32_t w = words; w < count; ++w) bits[w] = 0;
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
-  std::int32_t words = wordCount_ < other.wordCount_ ? wordCount_ : other.wordCount_;
-  for (std::int32_t w = 0; w < words; ++w) bits_[w] |= other.bits_[w];
+  std::uint32_t* bits = bits_;
+  const std::uint32_t* others = other.bits_;
+  const std::int32_t words = wordCount_ < other.wordCount_ ? wordCount_ : other.wordCount_;
+  for (std::int32_t w = 0; w < words; ++w) bits[w] |= others[w];
 }
 
 void TRecordsBitmap::Invert() {
-  for (std::int32_t w = 0; w < wordCount_; ++w) bits_[w] = ~bits_[w];
+  std::uint32_t* bits = bits_;
+  const std::int32_t count = wordCount_;
+  for (std::int32_t w = 0; w < count; ++w) bits[w] = ~bits[w];
 }
 
 void TRecordsBitmap::ClearAll() {
