@@ -178,6 +178,7 @@ class TBufferCache {
 
   void Unlink(TBuffer* buffer) {
     if (buffer == busy_) busy_ = buffer->older_;
+    if (buffer == modifiedRun_) modifiedRun_ = buffer->older_;
     if (buffer->newer_) {
       buffer->newer_->older_ = buffer->older_;
     } else if (Head == buffer) {
@@ -225,12 +226,31 @@ class TBufferCache {
     }
     return victim;
   }
-  void ForgetBusy() { busy_ = nullptr; }
+  // The same answer as OldestFree for a cache whose changes stay until a write-back
+  // (an exclusive table): the run of modified buffers at the tail that the last look
+  // found is stepped over. A buffer of that run becomes clean only by a write-back, which
+  // calls ForgetBusy, or after it was used again, which moved it out of the run.
+  TBuffer* OldestFreePastModifiedRun() {
+    TBuffer* victim = modifiedRun_ ? modifiedRun_->newer_ : Tail;
+    bool run = true;
+    while (victim && (victim->Modified() || victim->InUse())) {
+      run = run && victim->Modified();
+      if (run) modifiedRun_ = victim;
+      victim = victim->newer_;
+    }
+    return victim;
+  }
+
+  void ForgetBusy() {
+    busy_ = nullptr;
+    modifiedRun_ = nullptr;
+  }
 
   void ResetChain() {
     Head = nullptr;
     Tail = nullptr;
     busy_ = nullptr;
+    modifiedRun_ = nullptr;
   }
 
   std::int32_t Count = 0;
@@ -251,6 +271,9 @@ class TBufferCache {
   // The newest of the buffers from the tail found modified or in use by the last look
   // of OldestFreeSkippingBusy.
   TBuffer* busy_ = nullptr;
+  // The newest of the modified buffers next to the tail found by the last look of
+  // OldestFreePastModifiedRun.
+  TBuffer* modifiedRun_ = nullptr;
   // Where the last search ended; only a guess, checked against the keys.
   mutable std::int32_t hint_ = 0;
 };

@@ -451,10 +451,10 @@ void TDataFile::SetHeaderInfo(std::string_view password, std::string_view descri
 TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   if (cache_.Count + static_cast<std::int32_t>(pendingSlots_.size()) >= cache_.Capacity) {
     const bool transaction = table_->HoldsTransactionLock();
-    TRecord* victim = transaction ? cache_.OldestFreeSkippingBusy() : cache_.OldestFree();
+    TRecord* victim = transaction ? cache_.OldestFreeSkippingBusy() : cache_.OldestFreePastModifiedRun();
     if (!victim && !transaction) {
       FlushRecords();
-      victim = cache_.OldestFree();
+      victim = cache_.OldestFreePastModifiedRun();
     }
     if (victim) {
       std::int32_t at;

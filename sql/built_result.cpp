@@ -179,6 +179,8 @@ void TDataQuery::FillRows() {
 }
 
 void TDataQuery::SortResult() {
+  const bool grouping = !Distinct && Grouped && !AllAggregates;
+  if (!Distinct && !grouping && !(HasOrderBy && !OrderBySatisfied)) return;
   const std::uint16_t fieldCount = ResultCursor->GetFieldCount();
   std::vector<TEngineFieldDesc> descs(fieldCount);
   std::vector<const TEngineFieldDesc*> fields;
@@ -199,7 +201,7 @@ void TDataQuery::SortResult() {
     TSortRequest request;
     request.Distinct = true;
     run(request);
-  } else if (Grouped && !AllAggregates) {
+  } else if (grouping) {
     for (std::int32_t k = 0; k < GroupBy.Count; ++k) sortOn(GroupBy.At<TGroupByField>(k)->ColumnNumber, false);
     TSortRequest request;
     request.Context = this;

@@ -12,6 +12,28 @@ platform::TCriticalSection& Lock() {
   return lock;
 }
 
+// The settings of the language installed last, kept under the lock: a language's
+// formats never change while the process runs, and statements and filters install the
+// same language again and again.
+struct TLoadedLanguage {
+  bool Valid = false;
+  std::uint16_t LanguageId = 0;
+  std::uint16_t SortId = 0;
+  TLanguageSettings Settings;
+};
+
+const TLanguageSettings& LanguageSettingsOf(std::uint16_t languageId, std::uint16_t sortId) {
+  static TLoadedLanguage loaded;
+  if (!loaded.Valid || loaded.LanguageId != languageId || loaded.SortId != sortId) {
+    loaded.Valid = false;
+    LoadLanguageSettings(languageId, sortId, loaded.Settings);
+    loaded.LanguageId = languageId;
+    loaded.SortId = sortId;
+    loaded.Valid = true;
+  }
+  return loaded.Settings;
+}
+
 }  // namespace
 
 void LockFormatSettings() { Lock().Enter(); }
@@ -20,10 +42,9 @@ void UnlockFormatSettings() { Lock().Leave(); }
 TFormatSettingsScope::TFormatSettingsScope(std::uint16_t languageId, std::uint16_t sortId) {
   LockFormatSettings();
   try {
-    TLanguageSettings wanted;
+    const TLanguageSettings& wanted = LanguageSettingsOf(languageId, sortId);
     SaveFormatSettings(saved_);
-    LoadLanguageSettings(languageId, sortId, wanted);
-    classlib::FormatSettings() = std::move(wanted);
+    ApplyFormatSettings(wanted);
   } catch (...) {
     UnlockFormatSettings();
     throw;

@@ -7,19 +7,6 @@
 #include "support/support_library.h"
 
 namespace vellum {
-namespace {
-
-// Mask of the bits of records first..last (1-based, inclusive) inside word w.
-std::uint32_t WordMask(std::int32_t w, std::int32_t first, std::int32_t last) {
-  std::int32_t lo = w * 32 + 1;
-  std::int32_t from = first > lo ? first - lo : 0;
-  std::int32_t to = last < lo + 31 ? last - lo : 31;
-  if (to < from) return 0;
-  std::uint32_t high = to == 31 ? ~0u : (1u << (to + 1)) - 1;
-  return high & ~((1u << from) - 1);
-}
-
-}  // namespace
 
 TRecordsBitmap::~TRecordsBitmap() { ResizeBuffer(0, kStorageBlock, bits_, storageSize_); }
 
@@ -46,15 +33,48 @@ void TRecordsBitmap::SetRecordCount(std::int32_t n) {
 
 namespace {
 
-// The bits set in words [0, n). Built twice, with the processor's popcount instruction and
+// The bits set in words [0, n), read two words at a time into four sums that do not
+// wait on each other. Built twice, with the processor's popcount instruction and
 // without it, and chosen once when the program loads: without the instruction every
 // std::popcount is a call into the compiler's library.
 __attribute__((target_clones("popcnt", "default")))
 std::int32_t CountWordBits(const std::uint32_t* words, std::int32_t n) {
-  std::int32_t count = 0;
-  for (std::int32_t w = 0; w < n; ++w) count += std::popcount(words[w]);
-  return count;
+  std::uint64_t sums[4] = {};
+  std::int32_t w = 0;
+  for (; w + 8 <= n; w += 8) {
+    std::uint64_t pairs[4];
+    std::memcpy(pairs, words + w, sizeof pairs);
+    for (int i = 0; i < 4; ++i) sums[i] += static_cast<std::uint64_t>(std::popcount(pairs[i]));
+  }
+  for (; w < n; ++w) sums[0] += static_cast<std::uint64_t>(std::popcount(words[w]));
+  return static_cast<std::int32_t>(sums[0] + sums[1] + sums[2] + sums[3]);
 }
+
+// The first word at or after w (up to last) that has a bit set, or last: eight words are
+// tested together, as views are often sparse.
+std::int32_t SkipZeroWordsUp(const std::uint32_t* words, std::int32_t w, std::int32_t last) {
+  for (; w + 8 <= last; w += 8) {
+    std::uint64_t pairs[4];
+    std::memcpy(pairs, words + w, sizeof pairs);
+    if ((pairs[0] | pairs[1] | pairs[2] | pairs[3]) != 0) break;
+  }
+  while (w < last && words[w] == 0) ++w;
+  return w;
+}
+
+// The same downwards: the first word at or below w (down to 0) with a bit set, or 0.
+std::int32_t SkipZeroWordsDown(const std::uint32_t* words, std::int32_t w) {
+  for (; w >= 8; w -= 8) {
+    std::uint64_t pairs[4];
+    std::memcpy(pairs, words + w - 7, sizeof pairs);
+    if ((pairs[0] | pairs[1] | pairs[2] | pairs[3]) != 0) break;
+  }
+  while (w > 0 && words[w] == 0) --w;
+  return w;
+}
+
+// Bits 0..bit of a word.
+std::uint32_t BitsUpTo(std::int32_t bit) { return bit >= 31 ? ~0u : (1u << (bit + 1)) - 1; }
 
 }  // namespace
 
@@ -77,27 +97,34 @@ std::int32_t TRecordsBitmap::CountBefore(std::int32_t r) const {
 bool TRecordsBitmap::FindNext(std::int32_t& r, std::int32_t n, std::int32_t& counter) const {
   if (r < 0) r = 0;
   if (r + 1 > recordCount_) return false;
+  // Bit b holds record b + 1: the search starts at bit r and ends at the last record's.
+  const std::int32_t lastWord = (recordCount_ - 1) / 32;
+  const std::uint32_t lastMask = BitsUpTo((recordCount_ - 1) % 32);
+  std::int32_t w = r / 32;
+  std::uint32_t word = bits_[w] & ~BitsUpTo(r % 32 - 1);
   std::int32_t found = 0;
-  std::int32_t from = r + 1;
-  for (std::int32_t w = (from - 1) / 32; w < wordCount_; ++w) {
-    std::uint32_t word = bits_[w] & WordMask(w, from, recordCount_);
+  for (;;) {
+    if (w == lastWord) word &= lastMask;
     while (word) {
       r = w * 32 + std::countr_zero(word) + 1;
       ++counter;
       if (++found == n) return true;
       word &= word - 1;
     }
+    if (w == lastWord) return false;
+    w = SkipZeroWordsUp(bits_, w + 1, lastWord);
+    word = bits_[w];
   }
-  return false;
 }
 
 bool TRecordsBitmap::FindPrior(std::int32_t& r, std::int32_t n, std::int32_t& counter) const {
   if (r <= 1) return false;
   std::int32_t from = r - 1 < recordCount_ ? r - 1 : recordCount_;
   if (from < 1) return false;
+  std::int32_t w = (from - 1) / 32;
+  std::uint32_t word = bits_[w] & BitsUpTo((from - 1) % 32);
   std::int32_t found = 0;
-  for (std::int32_t w = (from - 1) / 32; w >= 0; --w) {
-    std::uint32_t word = bits_[w] & WordMask(w, 1, from);
+  for (;;) {
     while (word) {
       std::int32_t bit = 31 - std::countl_zero(word);
       r = w * 32 + bit + 1;
@@ -105,23 +132,35 @@ bool TRecordsBitmap::FindPrior(std::int32_t& r, std::int32_t n, std::int32_t& co
       if (++found == n) return true;
       word &= ~(1u << bit);
     }
+    if (w == 0) return false;
+    w = SkipZeroWordsDown(bits_, w - 1);
+    word = bits_[w];
   }
-  return false;
 }
 
+// The loops work on local copies of the pointers and counts: a store through the
+// 32-bit words may otherwise change the counts as far as the compiler knows, which
+// keeps it from handling several words at once.
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
-  std::int32_t words = wordCount_ < other.wordCount_ ? wordCount_ : other.wordCount_;
-  for (std::int32_t w = 0; w < words; ++w) bits_[w] &= other.bits_[w];
-  for (std::int32_t w = words; w < wordCount_; ++w) bits_[w] = 0;
+  std::uint32_t* bits = bits_;
+  const std::uint32_t* others = other.bits_;
+  const std::int32_t count = wordCount_;
+  const std::int32_t words = count < other.wordCount_ ? count : other.wordCount_;
+  for (std::int32_t w = 0; w < words; ++w) bits[w] &= others[w];
+  for (std::int32_t w = words; w < count; ++w) bits[w] = 0;
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
-  std::int32_t words = wordCount_ < other.wordCount_ ? wordCount_ : other.wordCount_;
-  for (std::int32_t w = 0; w < words; ++w) bits_[w] |= other.bits_[w];
+  std::uint32_t* bits = bits_;
+  const std::uint32_t* others = other.bits_;
+  const std::int32_t words = wordCount_ < other.wordCount_ ? wordCount_ : other.wordCount_;
+  for (std::int32_t w = 0; w < words; ++w) bits[w] |= others[w];
 }
 
 void TRecordsBitmap::Invert() {
-  for (std::int32_t w = 0; w < wordCount_; ++w) bits_[w] = ~bits_[w];
+  std::uint32_t* bits = bits_;
+  const std::int32_t count = wordCount_;
+  for (std::int32_t w = 0; w < count; ++w) bits[w] = ~bits[w];
 }
 
 void TRecordsBitmap::ClearAll() {

@@ -74,5 +74,47 @@ TEST(BufferCacheTest, ChainGivesTheOldestFreeBuffer) {
   EXPECT_EQ(cache.OldestFree(), nullptr);
 }
 
+// Stepping over the modified run at the tail finds the buffer a full walk from the tail
+// finds, while buffers are used, changed, released and written back as the data file
+// does: a buffer turns clean only in a write-back or after it was moved to the front.
+TEST(BufferCacheTest, SteppingOverTheModifiedRunFindsTheOldestFreeBuffer) {
+  std::mt19937 random(3);
+  std::vector<TFakeBuffer> buffers(64);
+  TBufferCache<TFakeBuffer> cache;
+  for (TFakeBuffer& b : buffers) cache.PushFront(&b);
+  for (int step = 0; step < 50000; ++step) {
+    TFakeBuffer& b = buffers[random() % buffers.size()];
+    switch (random() % 8) {
+      case 0:
+      case 1:
+        b.modified = true;
+        break;
+      case 2:
+        b.inUse = !b.inUse;
+        break;
+      case 3:
+        // Used again: to the front, where it may be cleared for another record.
+        cache.MoveToFront(&b);
+        if (random() % 2) b.modified = false;
+        break;
+      case 4:
+        if (random() % 16 == 0) {
+          for (TFakeBuffer& each : buffers)
+            if (!each.inUse) each.modified = false;
+          cache.ForgetBusy();
+        }
+        break;
+      default: {
+        TFakeBuffer* expected = cache.OldestFree();
+        ASSERT_EQ(cache.OldestFreePastModifiedRun(), expected) << step;
+        if (expected && random() % 2) {
+          cache.MoveToFront(expected);
+          expected->modified = true;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellum

@@ -76,6 +76,18 @@ TEST(FormatSettingsLockTest, ScopesRestoreTheOuterSettingsOnEveryExit) {
   EXPECT_EQ(classlib::FormatSettings(), before);
 }
 
+// Each scope installs the formats of its own language, however the languages follow
+// one another (the scope keeps the last language's formats for the next one).
+TEST(FormatSettingsLockTest, EachScopeInstallsItsLanguagesFormats) {
+  const std::uint16_t sequence[][2] = {{1029, 0}, {0, 0}, {1029, 0}, {1033, 0}, {1033, 0}, {1031, 1}, {1031, 0}};
+  for (const auto& pair : sequence) {
+    TLanguageSettings fresh;
+    LoadLanguageSettings(pair[0], pair[1], fresh);
+    TFormatSettingsScope scope(pair[0], pair[1]);
+    EXPECT_EQ(classlib::FormatSettings(), fresh) << pair[0] << "/" << pair[1];
+  }
+}
+
 TEST(FormatSettingsLockTest, AnotherThreadWaitsForTheScope) {
   std::atomic<bool> entered{false};
   std::thread other;

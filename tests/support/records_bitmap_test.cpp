@@ -87,6 +87,36 @@ TEST(RecordsBitmapTest, RandomSetsMatchAReference) {
   }
 }
 
+// Few records among long runs of empty words, as a point lookup's view holds: the
+// searches step over the runs and still stop at the first and last records.
+TEST(RecordsBitmapTest, SparseSetsMatchAReference) {
+  std::mt19937 random(5);
+  for (int n : {1, 40, 257, 288, 20000, 100003}) {
+    SCOPED_TRACE(n);
+    TRecordsBitmap b;
+    b.SetRecordCount(n);
+    // The bits beyond the count stay set, and no search may report them.
+    b.SetAll();
+    for (int r = 1; r <= n; ++r) b.Exclude(r);
+    Reference ref(n);
+    std::vector<int> records = {1, n};
+    for (int i = 0; i < 4; ++i) records.push_back(1 + static_cast<int>(random() % static_cast<unsigned>(n)));
+    for (int r : records) {
+      b.Include(r);
+      ref.bits[static_cast<std::size_t>(r)] = true;
+    }
+    ExpectSame(b, ref);
+    b.Exclude(1);
+    b.Exclude(n);
+    ref.bits[1] = false;
+    ref.bits[static_cast<std::size_t>(n)] = false;
+    ExpectSame(b, ref);
+    std::int32_t r = 0, counter = 0;
+    EXPECT_EQ(b.FindNext(r, ref.Count() + 1, counter), false);
+    EXPECT_EQ(counter, ref.Count());
+  }
+}
+
 TEST(RecordsBitmapTest, StorageGrowsInKilobyteBlocks) {
   TRecordsBitmap b;
   b.SetRecordCount(33);
