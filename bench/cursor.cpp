@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -107,10 +108,10 @@ class TBench {
   void Exec(const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
   TDataDirectory* Directory() const { return directory_; }
 
-  void SqliteInsertAll(const std::string& name) {
+  void SqliteInsertAll(const std::string& name, std::int32_t rows = kRows) {
     sqlite3_stmt* insert = Prepare("INSERT INTO " + name + " (id, name) VALUES (?, ?)");
     Exec("BEGIN");
-    for (std::int32_t id = 1; id <= kRows; ++id) {
+    for (std::int32_t id = 1; id <= rows; ++id) {
       sqlite3_bind_int(insert, 1, id);
       sqlite3_bind_text(insert, 2, kName, -1, SQLITE_STATIC);
       sqlite3_step(insert);
@@ -305,6 +306,117 @@ void BM_Blob1MB(benchmark::State& state) {
   benchmark::DoNotOptimize(check);
   Report(state, ours, peer, static_cast<double>(state.iterations()));
 }
+
+// On 1M rows: 200k random primary-key lookups on a shared or an exclusive cursor
+// (range 0: 1 exclusive) | the prepared point SELECT (for the exclusive cursor with
+// locking_mode=EXCLUSIVE); a full scan in key order
+// | SELECT * ORDER BY id; 1M inserts with shuffled keys into an exclusive table, written
+// at close without flushing | one SQLite transaction (synchronous=OFF, journal in memory).
+constexpr std::int32_t kLargeRows = 1000000;
+
+void FillLarge(TBench& bench, const std::string& name) {
+  bench.CreateTables(name);
+  TDataCursor& c = bench.OpenCursor(name, true);
+  for (std::int32_t id = 1; id <= kLargeRows; ++id) c.InsertRecord(bench.Row(id), false);
+  bench.CloseCursor();
+  bench.SqliteInsertAll(name, kLargeRows);
+}
+
+void BM_FindKeyLarge(benchmark::State& state) {
+  TBench bench(false);
+  FillLarge(bench, "LOOKUP");
+  const bool exclusive = state.range(0) != 0;
+  TDataCursor& c = bench.OpenCursor("LOOKUP", exclusive);
+  // An exclusive table against SQLite holding its file lock between statements.
+  if (exclusive) bench.Exec("PRAGMA locking_mode=EXCLUSIVE");
+  sqlite3_stmt* select = bench.Prepare("SELECT id, name FROM LOOKUP WHERE id = ?");
+  std::vector<std::int32_t> keys(200000);
+  std::mt19937 random(42);
+  for (std::int32_t& k : keys) k = static_cast<std::int32_t>(random() % kLargeRows) + 1;
+  std::vector<std::uint8_t> key(bench.Image().size()), out(bench.Image().size());
+  Clock::duration ours{}, peer{};
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (std::int32_t k : keys) {
+      std::memcpy(key.data(), bench.Row(k), key.size());
+      found += c.FindKey(key.data(), false, 0, 0, false, out.data()) ? 1 : 0;
+    }
+    auto t1 = Clock::now();
+    for (std::int32_t k : keys) {
+      sqlite3_bind_int(select, 1, k);
+      if (sqlite3_step(select) == SQLITE_ROW) found += sqlite3_column_int(select, 0) == k ? 1 : 0;
+      sqlite3_reset(select);
+    }
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    peer += t2 - t1;
+  }
+  if (found != static_cast<std::int64_t>(state.iterations()) * 2 * 200000) state.SkipWithError("a key went missing");
+  Report(state, ours, peer, static_cast<double>(state.iterations()) * 200000);
+}
+
+void BM_ScanIndexOrderLarge(benchmark::State& state) {
+  TBench bench(false);
+  FillLarge(bench, "SCAN");
+  TDataCursor& c = bench.OpenCursor("SCAN", false);
+  sqlite3_stmt* select = bench.Prepare("SELECT * FROM SCAN ORDER BY id");
+  std::vector<std::uint8_t> image(bench.Image().size());
+  const std::int32_t idOffset = c.FieldDescAt(1)->Offset + 1;
+  Clock::duration ours{}, peer{};
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    c.First();
+    while (c.GetNextRecord(image.data()) == 0) sum += file_integers::GetI32(image.data() + idOffset);
+    auto t1 = Clock::now();
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      sum += sqlite3_column_int(select, 0);
+      benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
+    }
+    sqlite3_reset(select);
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    peer += t2 - t1;
+  }
+  benchmark::DoNotOptimize(sum);
+  Report(state, ours, peer, static_cast<double>(state.iterations()) * kLargeRows);
+}
+
+void BM_ShuffledInsert(benchmark::State& state) {
+  TBench bench(false);
+  std::vector<std::int32_t> ids(kLargeRows);
+  for (std::int32_t i = 0; i < kLargeRows; ++i) ids[static_cast<std::size_t>(i)] = i + 1;
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+  Clock::duration ours{}, peer{};
+  int round = 0;
+  for (auto _ : state) {
+    const std::string name = "SHUF" + std::to_string(++round);
+    bench.CreateTables(name);
+    sqlite3_stmt* insert = bench.Prepare("INSERT INTO " + name + " (id, name) VALUES (?, ?)");
+    auto t0 = Clock::now();
+    TDataCursor& c = bench.OpenCursor(name, true);
+    for (std::int32_t id : ids) c.InsertRecord(bench.Row(id), false);
+    bench.CloseCursor();
+    auto t1 = Clock::now();
+    bench.Exec("BEGIN");
+    for (std::int32_t id : ids) {
+      sqlite3_bind_int(insert, 1, id);
+      sqlite3_bind_text(insert, 2, kName, -1, SQLITE_STATIC);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    bench.Exec("COMMIT");
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    peer += t2 - t1;
+  }
+  Report(state, ours, peer, static_cast<double>(state.iterations()) * kLargeRows);
+}
+
+BENCHMARK(BM_FindKeyLarge)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanIndexOrderLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShuffledInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_BulkInsert)->ArgName("transaction")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindKey)->Unit(benchmark::kMillisecond)->Iterations(5);
