@@ -138,6 +138,78 @@ void Report(benchmark::State& state, Clock::duration ours, Clock::duration peer,
   state.counters["ratio"] = oursSeconds / peerSeconds;
 }
 
+// Both tables of that name filled with rows 1 to rows: ours through an exclusive cursor
+// written at close, SQLite's in one transaction.
+void FillTables(TBench& bench, const std::string& name, std::int32_t rows) {
+  bench.CreateTables(name);
+  TDataCursor& c = bench.OpenCursor(name, true);
+  for (std::int32_t id = 1; id <= rows; ++id) c.InsertRecord(bench.Row(id), false);
+  bench.CloseCursor();
+  bench.SqliteInsertAll(name, rows);
+}
+
+// Random primary-key lookups on a shared or an exclusive cursor; an exclusive table is
+// compared with SQLite holding its file lock between statements.
+void RunFindKey(benchmark::State& state, std::int32_t rows, std::int32_t lookups, bool exclusive) {
+  TBench bench(false);
+  FillTables(bench, "LOOKUP", rows);
+  TDataCursor& c = bench.OpenCursor("LOOKUP", exclusive);
+  if (exclusive) bench.Exec("PRAGMA locking_mode=EXCLUSIVE");
+  sqlite3_stmt* select = bench.Prepare("SELECT id, name FROM LOOKUP WHERE id = ?");
+  std::vector<std::int32_t> keys(static_cast<std::size_t>(lookups));
+  std::mt19937 random(42);
+  for (std::int32_t& k : keys) k = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(rows)) + 1;
+  std::vector<std::uint8_t> key(bench.Image().size()), out(bench.Image().size());
+  Clock::duration ours{}, peer{};
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (std::int32_t k : keys) {
+      std::memcpy(key.data(), bench.Row(k), key.size());
+      found += c.FindKey(key.data(), false, 0, 0, false, out.data()) ? 1 : 0;
+    }
+    auto t1 = Clock::now();
+    for (std::int32_t k : keys) {
+      sqlite3_bind_int(select, 1, k);
+      if (sqlite3_step(select) == SQLITE_ROW) found += sqlite3_column_int(select, 0) == k ? 1 : 0;
+      sqlite3_reset(select);
+    }
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    peer += t2 - t1;
+  }
+  if (found != static_cast<std::int64_t>(state.iterations()) * 2 * lookups) state.SkipWithError("a key went missing");
+  Report(state, ours, peer, static_cast<double>(state.iterations()) * lookups);
+}
+
+// Every row in primary-key order through a shared cursor | SELECT * ... ORDER BY id.
+void RunScanIndexOrder(benchmark::State& state, std::int32_t rows) {
+  TBench bench(false);
+  FillTables(bench, "SCAN", rows);
+  TDataCursor& c = bench.OpenCursor("SCAN", false);
+  sqlite3_stmt* select = bench.Prepare("SELECT * FROM SCAN ORDER BY id");
+  std::vector<std::uint8_t> image(bench.Image().size());
+  const std::int32_t idOffset = c.FieldDescAt(1)->Offset + 1;
+  Clock::duration ours{}, peer{};
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    c.First();
+    while (c.GetNextRecord(image.data()) == 0) sum += file_integers::GetI32(image.data() + idOffset);
+    auto t1 = Clock::now();
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      sum += sqlite3_column_int(select, 0);
+      benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
+    }
+    sqlite3_reset(select);
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    peer += t2 - t1;
+  }
+  benchmark::DoNotOptimize(sum);
+  Report(state, ours, peer, static_cast<double>(state.iterations()) * rows);
+}
+
 // Range 0: 0 exclusive table, 1 shared table inside a transaction.
 void BM_BulkInsert(benchmark::State& state) {
   TBench bench(false);
@@ -162,75 +234,9 @@ void BM_BulkInsert(benchmark::State& state) {
   Report(state, ours, peer, static_cast<double>(state.iterations()) * kRows);
 }
 
-void BM_FindKey(benchmark::State& state) {
-  TBench bench(false);
-  bench.CreateTables("LOOKUP");
-  {
-    TDataCursor& c = bench.OpenCursor("LOOKUP", true);
-    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
-    bench.CloseCursor();
-  }
-  bench.SqliteInsertAll("LOOKUP");
-  TDataCursor& c = bench.OpenCursor("LOOKUP", false);
-  sqlite3_stmt* select = bench.Prepare("SELECT id, name FROM LOOKUP WHERE id = ?");
-  std::vector<std::int32_t> keys(kRows);
-  std::mt19937 random(42);
-  for (std::int32_t& k : keys) k = static_cast<std::int32_t>(random() % kRows) + 1;
-  std::vector<std::uint8_t> key(bench.Image().size()), out(bench.Image().size());
-  Clock::duration ours{}, peer{};
-  std::int64_t found = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (std::int32_t k : keys) {
-      std::memcpy(key.data(), bench.Row(k), key.size());
-      found += c.FindKey(key.data(), false, 0, 0, false, out.data()) ? 1 : 0;
-    }
-    auto t1 = Clock::now();
-    for (std::int32_t k : keys) {
-      sqlite3_bind_int(select, 1, k);
-      if (sqlite3_step(select) == SQLITE_ROW) found += sqlite3_column_int(select, 0) == k ? 1 : 0;
-      sqlite3_reset(select);
-    }
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
-  }
-  benchmark::DoNotOptimize(found);
-  Report(state, ours, peer, static_cast<double>(state.iterations()) * kRows);
-}
+void BM_FindKey(benchmark::State& state) { RunFindKey(state, kRows, kRows, false); }
 
-void BM_ScanIndexOrder(benchmark::State& state) {
-  TBench bench(false);
-  bench.CreateTables("SCAN");
-  {
-    TDataCursor& c = bench.OpenCursor("SCAN", true);
-    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(bench.Row(id), false);
-    bench.CloseCursor();
-  }
-  bench.SqliteInsertAll("SCAN");
-  TDataCursor& c = bench.OpenCursor("SCAN", false);
-  sqlite3_stmt* select = bench.Prepare("SELECT * FROM SCAN ORDER BY id");
-  std::vector<std::uint8_t> image(bench.Image().size());
-  const std::int32_t idOffset = c.FieldDescAt(1)->Offset + 1;
-  Clock::duration ours{}, peer{};
-  std::int64_t sum = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    c.First();
-    while (c.GetNextRecord(image.data()) == 0) sum += file_integers::GetI32(image.data() + idOffset);
-    auto t1 = Clock::now();
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      sum += sqlite3_column_int(select, 0);
-      benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
-    }
-    sqlite3_reset(select);
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
-  }
-  benchmark::DoNotOptimize(sum);
-  Report(state, ours, peer, static_cast<double>(state.iterations()) * kRows);
-}
+void BM_ScanIndexOrder(benchmark::State& state) { RunScanIndexOrder(state, kRows); }
 
 // Range 0: 0 writing, 1 reading.
 void BM_Blob1MB(benchmark::State& state) {
@@ -314,74 +320,9 @@ void BM_Blob1MB(benchmark::State& state) {
 // at close without flushing | one SQLite transaction (synchronous=OFF, journal in memory).
 constexpr std::int32_t kLargeRows = 1000000;
 
-void FillLarge(TBench& bench, const std::string& name) {
-  bench.CreateTables(name);
-  TDataCursor& c = bench.OpenCursor(name, true);
-  for (std::int32_t id = 1; id <= kLargeRows; ++id) c.InsertRecord(bench.Row(id), false);
-  bench.CloseCursor();
-  bench.SqliteInsertAll(name, kLargeRows);
-}
+void BM_FindKeyLarge(benchmark::State& state) { RunFindKey(state, kLargeRows, 200000, state.range(0) != 0); }
 
-void BM_FindKeyLarge(benchmark::State& state) {
-  TBench bench(false);
-  FillLarge(bench, "LOOKUP");
-  const bool exclusive = state.range(0) != 0;
-  TDataCursor& c = bench.OpenCursor("LOOKUP", exclusive);
-  // An exclusive table against SQLite holding its file lock between statements.
-  if (exclusive) bench.Exec("PRAGMA locking_mode=EXCLUSIVE");
-  sqlite3_stmt* select = bench.Prepare("SELECT id, name FROM LOOKUP WHERE id = ?");
-  std::vector<std::int32_t> keys(200000);
-  std::mt19937 random(42);
-  for (std::int32_t& k : keys) k = static_cast<std::int32_t>(random() % kLargeRows) + 1;
-  std::vector<std::uint8_t> key(bench.Image().size()), out(bench.Image().size());
-  Clock::duration ours{}, peer{};
-  std::int64_t found = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (std::int32_t k : keys) {
-      std::memcpy(key.data(), bench.Row(k), key.size());
-      found += c.FindKey(key.data(), false, 0, 0, false, out.data()) ? 1 : 0;
-    }
-    auto t1 = Clock::now();
-    for (std::int32_t k : keys) {
-      sqlite3_bind_int(select, 1, k);
-      if (sqlite3_step(select) == SQLITE_ROW) found += sqlite3_column_int(select, 0) == k ? 1 : 0;
-      sqlite3_reset(select);
-    }
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
-  }
-  if (found != static_cast<std::int64_t>(state.iterations()) * 2 * 200000) state.SkipWithError("a key went missing");
-  Report(state, ours, peer, static_cast<double>(state.iterations()) * 200000);
-}
-
-void BM_ScanIndexOrderLarge(benchmark::State& state) {
-  TBench bench(false);
-  FillLarge(bench, "SCAN");
-  TDataCursor& c = bench.OpenCursor("SCAN", false);
-  sqlite3_stmt* select = bench.Prepare("SELECT * FROM SCAN ORDER BY id");
-  std::vector<std::uint8_t> image(bench.Image().size());
-  const std::int32_t idOffset = c.FieldDescAt(1)->Offset + 1;
-  Clock::duration ours{}, peer{};
-  std::int64_t sum = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    c.First();
-    while (c.GetNextRecord(image.data()) == 0) sum += file_integers::GetI32(image.data() + idOffset);
-    auto t1 = Clock::now();
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      sum += sqlite3_column_int(select, 0);
-      benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
-    }
-    sqlite3_reset(select);
-    auto t2 = Clock::now();
-    ours += t1 - t0;
-    peer += t2 - t1;
-  }
-  benchmark::DoNotOptimize(sum);
-  Report(state, ours, peer, static_cast<double>(state.iterations()) * kLargeRows);
-}
+void BM_ScanIndexOrderLarge(benchmark::State& state) { RunScanIndexOrder(state, kLargeRows); }
 
 void BM_ShuffledInsert(benchmark::State& state) {
   TBench bench(false);

@@ -283,7 +283,6 @@ void TIndexFile::DecActiveCount() {
   SetHeaderChanged(true);
 }
 
-bool TIndexFile::NoPrimaryIndex() const { return header_[h::kNoPrimaryIndex] != 0; }
 
 void TIndexFile::SetNoPrimaryIndex(bool flag) {
   if (flag == NoPrimaryIndex()) return;

@@ -73,7 +73,8 @@ class TIndexFile : public TFileHandler {
   void SetActiveCount(std::int32_t count);
   void IncActiveCount();
   void DecActiveCount();
-  bool NoPrimaryIndex() const;
+  // Asked on every step of a cursor: inline.
+  bool NoPrimaryIndex() const { return header_[index_header_offset::kNoPrimaryIndex] != 0; }
   void SetNoPrimaryIndex(bool flag);
   void GetIndexDesc(std::int32_t index, TEngineIndexDesc& desc) const;
   // The 16 field numbers as they are stored: 32 bytes.
