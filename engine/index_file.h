@@ -24,10 +24,10 @@ class TIndexFile : public TFileHandler {
  public:
   static constexpr std::int32_t kCacheCapacity = 15;
   static constexpr std::int32_t kCacheGrowth = 64;
-  // The store of clean pages the caches gave up: at most 8192 pages and 32 MiB of their
+  // The store of clean pages the caches gave up: at most 8192 pages and 64 MiB of their
   // unpacked entries.
   static constexpr std::int32_t kStorePages = 8192;
-  static constexpr std::int64_t kStoreBytes = 32 << 20;
+  static constexpr std::int64_t kStoreBytes = 64 << 20;
   static constexpr std::int32_t kBufferStep = 32767;
   static constexpr std::int32_t kInitialBufferSize = 16384;
   static constexpr std::int32_t kMaxEndOfFile = 2000000000;
