@@ -360,7 +360,7 @@ void TPage::Clear() {
 void TPage::Assign(const TPage& page) {
   if (&page == this) return;
   SetSettings(page.indexNumber_, page.keySize_, page.descending_, page.unique_, page.compression_);
-  ResizeEntries(0);
+  // Only the entries beyond the new count are zeroed; the others are copied over.
   ResizeEntries(page.entryCount_);
   if (page.entryCount_ > 0)
     std::memcpy(entries_, page.entries_, static_cast<std::size_t>(static_cast<std::int64_t>(page.entryCount_) * EntrySize()));
