@@ -8,10 +8,11 @@
 //                           table, caches written at the end | one SQLite transaction
 //   TransactionMemory       the heap that 100k inserts into a shared table hold inside a
 //                           directory transaction before its commit, per row (no peer)
-//   FindKey/exclusive:0|1   100k random key lookups on a shared or an exclusive cursor
-//                           | prepared SELECT ... WHERE id = ?, in the normal or the
-//                           exclusive locking mode
-//   ScanIndexOrder          every row in primary-key order | SELECT * ... ORDER BY id
+//   FindKey/exclusive:0|1   100k random key lookups in 100k rows (large:1 200k in 1M) on
+//                           a shared or an exclusive cursor | prepared SELECT ... WHERE
+//                           id = ?, in the normal or the exclusive locking mode
+//   ScanIndexOrder          every row of 100k (large:1 1M) in primary-key order
+//                           | SELECT * ... ORDER BY id
 //   Blob1MB                 writing a 1 MB BLOB with its record, and reading it back
 //                           | INSERT and SELECT of a 1 MB BLOB
 // Rows are (id INTEGER primary key, name CHAR(20)). SQLite writes no journal (neither
@@ -126,13 +127,16 @@ class TBench {
 
   // Rows 1 .. kRows in one transaction.
   void SqliteInsertAll(const std::string& name) { SqliteInsert(name, sequential_); }
-  // The table of that name filled with rows 1 .. kRows in both engines.
-  void FillTables(const std::string& name) {
+  // The table of that name filled with rows 1 .. rows in both engines: ours through an
+  // exclusive cursor written at close, SQLite's in one transaction.
+  void FillTables(const std::string& name, std::int32_t rows = kRows) {
     CreateTables(name);
     TDataCursor& c = OpenCursor(name, true);
-    for (std::int32_t id = 1; id <= kRows; ++id) c.InsertRecord(Row(id), false);
+    for (std::int32_t id = 1; id <= rows; ++id) c.InsertRecord(Row(id), false);
     CloseCursor();
-    SqliteInsertAll(name);
+    std::vector<std::int32_t> ids(static_cast<std::size_t>(rows));
+    for (std::int32_t i = 0; i < rows; ++i) ids[static_cast<std::size_t>(i)] = i + 1;
+    SqliteInsert(name, ids);
   }
 
  private:
@@ -216,20 +220,26 @@ void BM_ShuffledInsert(benchmark::State& state) {
   comparison.Report(state, kShuffledRows);
 }
 
-// Range 0: 0 a shared cursor, 1 an exclusive one.
+// 1M rows for the large runs.
+constexpr std::int32_t kLargeRows = 1'000'000;
+
+// Range 0: 0 a shared cursor, 1 an exclusive one; range 1: 1 for 200k lookups in 1M rows.
 void BM_FindKey(benchmark::State& state) {
   const bool exclusive = state.range(0) != 0;
+  const std::int32_t rows = state.range(1) != 0 ? kLargeRows : kRows;
+  const std::int32_t lookups = state.range(1) != 0 ? 200000 : kRows;
   const TFlushing flushing = exclusive ? TFlushing::kReadExclusive : TFlushing::kReadOnly;
   TBench bench(false, flushing);
-  bench.FillTables("LOOKUP");
+  bench.FillTables("LOOKUP", rows);
   TDataCursor& c = bench.OpenCursor("LOOKUP", exclusive);
   sqlite3_stmt* select = bench.Prepare("SELECT id, name FROM LOOKUP WHERE id = ?");
-  std::vector<std::int32_t> keys(kRows);
+  std::vector<std::int32_t> keys(static_cast<std::size_t>(lookups));
   std::mt19937 random(42);
-  for (std::int32_t& k : keys) k = static_cast<std::int32_t>(random() % kRows) + 1;
+  for (std::int32_t& k : keys) k = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(rows)) + 1;
   std::vector<std::uint8_t> key(bench.Image().size()), out(bench.Image().size());
   const std::int32_t nameOffset = c.FieldDescAt(2)->Offset + 1;
-  TComparison comparison(flushing, "100k random primary-key lookups, the record read");
+  TComparison comparison(flushing, std::to_string(lookups) + " random primary-key lookups in " + std::to_string(rows) +
+                                       " rows, the record read");
   std::int64_t found = 0;
   for (auto _ : state) {
     comparison.TimeOurs([&] {
@@ -249,18 +259,20 @@ void BM_FindKey(benchmark::State& state) {
     });
   }
   if (found != 0) state.SkipWithError("the two found different rows");
-  comparison.Report(state, kRows);
+  comparison.Report(state, lookups);
 }
 
+// Range 0: 1 for 1M rows.
 void BM_ScanIndexOrder(benchmark::State& state) {
+  const std::int32_t rows = state.range(0) != 0 ? kLargeRows : kRows;
   TBench bench(false, TFlushing::kReadOnly);
-  bench.FillTables("SCAN");
+  bench.FillTables("SCAN", rows);
   TDataCursor& c = bench.OpenCursor("SCAN", false);
   sqlite3_stmt* select = bench.Prepare("SELECT * FROM SCAN ORDER BY id");
   std::vector<std::uint8_t> image(bench.Image().size());
   const std::int32_t idOffset = c.FieldDescAt(1)->Offset + 1;
   const std::int32_t nameOffset = c.FieldDescAt(2)->Offset + 1;
-  TComparison comparison(TFlushing::kReadOnly, "100k rows in primary-key order, every field");
+  TComparison comparison(TFlushing::kReadOnly, std::to_string(rows) + " rows in primary-key order, every field");
   std::int64_t sum = 0;
   for (auto _ : state) {
     comparison.TimeOurs([&] {
@@ -278,7 +290,7 @@ void BM_ScanIndexOrder(benchmark::State& state) {
     });
   }
   if (sum != 0) state.SkipWithError("the two read different rows");
-  comparison.Report(state, kRows);
+  comparison.Report(state, rows);
 }
 
 // Range 0: 0 writing, 1 reading.
@@ -359,8 +371,15 @@ void BM_Blob1MB(benchmark::State& state) {
 BENCHMARK(BM_BulkInsert)->ArgName("transaction")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShuffledInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TransactionMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FindKey)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScanIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FindKey)
+    ->ArgNames({"exclusive", "large"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ScanIndexOrder)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Blob1MB)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace

@@ -9,6 +9,8 @@
 // only the shorter side moves (one memmove); when a side runs out of room the entries
 // are centred again, which happens once in about a capacity's worth of operations.
 #include <algorithm>
+// Beside each entry lies its key, so that a search reads one array of keys instead of
+// every buffer on its way; a listed buffer's key never changes.
 #include <cstdint>
 #include <cstring>
 
@@ -22,7 +24,10 @@ class TBufferCache {
   TBufferCache() = default;
   TBufferCache(const TBufferCache&) = delete;
   TBufferCache& operator=(const TBufferCache&) = delete;
-  ~TBufferCache() { EngineFree(buffer_); }
+  ~TBufferCache() {
+    EngineFree(buffer_);
+    EngineFree(keys_);
+  }
 
   template <class T = TBuffer>
   T* At(std::int32_t index) const {
@@ -34,14 +39,14 @@ class TBufferCache {
       SetCapacity(Capacity <= 8 ? Capacity + 4 : Capacity <= 64 ? Capacity + 16 : Capacity + Capacity / 4);
     if (index < Count - index) {
       if (start_ == 0) Centre();
-      std::memmove(buffer_ + start_ - 1, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(index));
+      Move(start_ - 1, start_, index);
       --start_;
     } else {
       if (start_ + Count == bufferSize_) Centre();
-      std::memmove(buffer_ + start_ + index + 1, buffer_ + start_ + index,
-                   sizeof(void*) * static_cast<std::size_t>(Count - index));
+      Move(start_ + index + 1, start_ + index, Count - index);
     }
     buffer_[start_ + index] = buffer;
+    keys_[start_ + index] = buffer->CacheKey();
     ++Count;
   }
 
@@ -59,27 +64,28 @@ class TBufferCache {
       SetCapacity(Capacity <= 8 ? Capacity + 4 : Capacity <= 64 ? Capacity + 16 : Capacity + Capacity / 4);
     if (start_ + Count + count > bufferSize_) {
       std::int32_t start = (bufferSize_ - Count - count) / 2;
-      std::memmove(buffer_ + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));
+      Move(start, start_, Count);
       start_ = start;
     }
-    void** base = buffer_ + start_;
     std::int32_t end = Count;
+    const std::int32_t* keys = keys_ + start_;
     for (std::int32_t next = count - 1; next >= 0; --next) {
       const std::int32_t key = items[next]->CacheKey();
       std::int32_t low = 0;
       std::int32_t high = end - 1;
       // A forward read adds keys above every listed one.
-      if (high >= 0 && static_cast<TBuffer*>(base[high])->CacheKey() < key) low = end;
+      if (high >= 0 && keys[high] < key) low = end;
       while (low <= high) {
         std::int32_t middle = low + (high - low) / 2;
-        if (static_cast<TBuffer*>(base[middle])->CacheKey() < key) {
+        if (keys[middle] < key) {
           low = middle + 1;
         } else {
           high = middle - 1;
         }
       }
-      std::memmove(base + low + next + 1, base + low, sizeof(void*) * static_cast<std::size_t>(end - low));
-      base[low + next] = items[next];
+      Move(start_ + low + next + 1, start_ + low, end - low);
+      buffer_[start_ + low + next] = items[next];
+      keys_[start_ + low + next] = key;
       end = low;
     }
     Count += count;
@@ -87,11 +93,10 @@ class TBufferCache {
 
   void Delete(std::int32_t index) {
     if (index < Count - 1 - index) {
-      std::memmove(buffer_ + start_ + 1, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(index));
+      Move(start_ + 1, start_, index);
       ++start_;
     } else {
-      std::memmove(buffer_ + start_ + index, buffer_ + start_ + index + 1,
-                   sizeof(void*) * static_cast<std::size_t>(Count - 1 - index));
+      Move(start_ + index, start_ + index + 1, Count - 1 - index);
     }
     --Count;
   }
@@ -110,10 +115,16 @@ class TBufferCache {
     }
     if (size > bufferSize_) size = std::max(size, bufferSize_ + bufferSize_ / 2);
     void** grown = static_cast<void**>(EngineAlloc(size * static_cast<std::int32_t>(sizeof(void*))));
+    auto* grownKeys = static_cast<std::int32_t*>(EngineAlloc(size * static_cast<std::int32_t>(sizeof(std::int32_t))));
     std::int32_t start = (size - Count) / 2;
-    if (Count > 0) std::memcpy(grown + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));
+    if (Count > 0) {
+      std::memcpy(grown + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));
+      std::memcpy(grownKeys + start, keys_ + start_, sizeof(std::int32_t) * static_cast<std::size_t>(Count));
+    }
     EngineFree(buffer_);
+    EngineFree(keys_);
     buffer_ = grown;
+    keys_ = grownKeys;
     bufferSize_ = size;
     start_ = start;
     Capacity = n;
@@ -133,23 +144,24 @@ class TBufferCache {
     std::int32_t low = 0;
     std::int32_t high = Count - 1;
     const std::int32_t hint = hint_ < Count ? hint_ : Count - 1;
+    const std::int32_t* keys = keys_ + start_;
     if (hint >= 0) {
-      const std::int32_t at = At<TBuffer>(hint)->CacheKey();
+      const std::int32_t at = keys[hint];
       if (at == key) {
         position = hint;
         return hint;
       }
       if (at < key) {
         low = hint + 1;
-        if (low <= high && At<TBuffer>(low)->CacheKey() >= key) high = low;
+        if (low <= high && keys[low] >= key) high = low;
       } else {
         high = hint - 1;
-        if (high >= 0 && At<TBuffer>(high)->CacheKey() <= key) low = high;
+        if (high >= 0 && keys[high] <= key) low = high;
       }
     }
     while (low <= high) {
       std::int32_t middle = low + (high - low) / 2;
-      std::int32_t at = At<TBuffer>(middle)->CacheKey();
+      std::int32_t at = keys[middle];
       if (at == key) {
         position = middle;
         hint_ = middle;
@@ -261,11 +273,18 @@ class TBufferCache {
  private:
   void Centre() {
     std::int32_t start = (bufferSize_ - Count) / 2;
-    std::memmove(buffer_ + start, buffer_ + start_, sizeof(void*) * static_cast<std::size_t>(Count));
+    Move(start, start_, Count);
     start_ = start;
   }
 
+  // Moves count entries with their keys from one place of the buffer to another.
+  void Move(std::int32_t to, std::int32_t from, std::int32_t count) {
+    std::memmove(buffer_ + to, buffer_ + from, sizeof(void*) * static_cast<std::size_t>(count));
+    std::memmove(keys_ + to, keys_ + from, sizeof(std::int32_t) * static_cast<std::size_t>(count));
+  }
+
   void** buffer_ = nullptr;
+  std::int32_t* keys_ = nullptr;
   std::int32_t bufferSize_ = 0;
   std::int32_t start_ = 0;
   // The newest of the buffers from the tail found modified or in use by the last look

@@ -111,6 +111,7 @@ void TIndexFile::Close() {
 
 void TIndexFile::CreateNew() {
   ++pageGeneration_;
+  DropStore();
   TFileHandler::CreateNew();
   std::memset(header_, 0, sizeof header_);
   header_[h::kVersion] = kIndexFileVersion;
@@ -125,6 +126,7 @@ void TIndexFile::CreateNew() {
 
 void TIndexFile::EmptyIndexFile() {
   ++pageGeneration_;
+  DropStore();
   {
     TFileAccessGuard access(*this);
     Seek(kIndexFileHeaderSize, 0);
@@ -281,7 +283,6 @@ void TIndexFile::DecActiveCount() {
   SetHeaderChanged(true);
 }
 
-bool TIndexFile::NoPrimaryIndex() const { return header_[h::kNoPrimaryIndex] != 0; }
 
 void TIndexFile::SetNoPrimaryIndex(bool flag) {
   if (flag == NoPrimaryIndex()) return;
@@ -471,36 +472,43 @@ void TIndexFile::RemoveFromCache(std::int32_t index, std::int32_t position) {
   ChainUnlink(index, page);
 }
 
-TPage* TIndexFile::TakeCacheSlot(std::int32_t index, std::int32_t offset, std::int32_t& position) {
+TPage* TIndexFile::TakeCacheSlot(std::int32_t index, std::int32_t offset, std::int32_t& position, TPage* kept) {
   TSystemList& list = caches_[index];
   TPage* page = nullptr;
   if (list.Count < limits_[index]) {
-    page = pool_->Pop();
+    page = kept ? kept : pool_->Pop();
   } else {
-    for (int attempt = 0; attempt < 2 && !page; ++attempt) {
+    TPage* victim = nullptr;
+    for (int attempt = 0; attempt < 2 && !victim; ++attempt) {
       for (TPage* q = oldest_[index]; q; q = q->Newer) {
         if (!q->Modified && q->UseCount == 0) {
-          page = q;
+          victim = q;
           break;
         }
       }
-      if (page) {
-        std::int32_t at = FindCached(index, page->PageOffset);
+      if (victim) {
+        std::int32_t at = FindCached(index, victim->PageOffset);
         RemoveFromCache(index, at);
         if (at < position) --position;
-        page->Clear();
       } else if (attempt == 0 && !table_->HoldsTransactionLock()) {
         FlushPages();
       } else {
         break;
       }
     }
-    if (!page) {
+    if (victim) {
+      // The page given up is clean: it may serve a later miss from the store.
+      StorePage(victim);
+      page = kept ? kept : pool_->Pop();
+    } else {
       // A transaction keeps its changes in the cache, and a key operation keeps its
       // path there; both may take more pages than the cache holds.
-      if (!table_->HoldsTransactionLock() && operationDepth_ == 0) Raise(kErrIndexCorrupt);
+      if (!table_->HoldsTransactionLock() && operationDepth_ == 0) {
+        if (kept) StorePage(kept);
+        Raise(kErrIndexCorrupt);
+      }
       limits_[index] += kCacheGrowth;
-      page = pool_->Pop();
+      page = kept ? kept : pool_->Pop();
     }
   }
   TEngineIndexDesc desc;
@@ -510,6 +518,33 @@ TPage* TIndexFile::TakeCacheSlot(std::int32_t index, std::int32_t offset, std::i
   list.Insert(position, page);
   ChainToFront(index, page);
   return page;
+}
+
+void TIndexFile::StorePage(TPage* page) {
+  page->LeaveChain();
+  store_.Put(page->PageOffset, page, page->Footprint(), [this](TPage* gone) { pool_->Push(gone); });
+}
+
+TPage* TIndexFile::TakeStoredPage(std::int32_t index, std::int32_t offset) {
+  TPage* page = store_.Take(offset);
+  if (!page) return nullptr;
+  TEngineIndexDesc desc;
+  GetIndexDesc(index, desc);
+  // A page stored for another index, or under other settings, is read again.
+  if (page->IndexNumber() != index || page->KeySize() != desc.KeySize || page->Descending() != (desc.Descending != 0) ||
+      page->Unique() != (desc.Unique != 0) || page->Compression() != desc.Compression) {
+    pool_->Push(page);
+    return nullptr;
+  }
+  return page;
+}
+
+void TIndexFile::DropStore() {
+  store_.DropAll([this](TPage* gone) { pool_->Push(gone); });
+}
+
+void TIndexFile::SetStoreLimits(std::int32_t pages, std::int64_t bytes) {
+  store_.SetLimits(pages, bytes, [this](TPage* gone) { pool_->Push(gone); });
 }
 
 bool TIndexFile::GetPage(TIndexCursor& cursor, std::int32_t offset, TPage*& page, bool blank) {
@@ -552,6 +587,13 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::int32_t offset, TPage*& page
   position = -1 - position;
 
   if (!table_->StrictChangeDetection() && cursor.CheckChanged()) return false;
+  // Nothing changed the file since the page left the cache (a change would have emptied
+  // the store): it is taken back as it stands.
+  if (TPage* kept = TakeStoredPage(index, offset)) {
+    page = TakeCacheSlot(index, offset, position, kept);
+    page->AddUse();
+    return true;
+  }
   const bool allowShort = (Exclusive || table_->HoldsTransactionLock()) && table_->IsModified();
   std::int32_t n = 0;
   ReadAt(offset, readBuffer_, kIndexPageSize, allowShort, n);
@@ -662,6 +704,7 @@ bool TIndexFile::FlushPages() {
 
 void TIndexFile::DropIndexPages(std::int32_t index) {
   ++pageGeneration_;
+  DropStore();
   TSystemList& list = caches_[index];
   for (std::int32_t i = 0; i < list.Count; ++i) {
     TPage* page = list.At<TPage>(i);
@@ -683,7 +726,7 @@ void TIndexFile::TrimPageCaches() {
       TPage* page = list.At<TPage>(i);
       if (page->Modified || page->UseCount > 0) continue;
       RemoveFromCache(index, i);
-      pool_->Push(page);
+      StorePage(page);
     }
     limits_[index] = cacheCapacity_;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/buffer_store.h"
 #include "engine/index_layout.h"
 #include "support/file_handler.h"
 #include "support/system_list.h"
@@ -23,6 +24,10 @@ class TIndexFile : public TFileHandler {
  public:
   static constexpr std::int32_t kCacheCapacity = 15;
   static constexpr std::int32_t kCacheGrowth = 64;
+  // The store of clean pages the caches gave up: at most 8192 pages and 64 MiB of their
+  // unpacked entries.
+  static constexpr std::int32_t kStorePages = 8192;
+  static constexpr std::int64_t kStoreBytes = 64 << 20;
   static constexpr std::int32_t kBufferStep = 32767;
   static constexpr std::int32_t kInitialBufferSize = 16384;
   static constexpr std::int32_t kMaxEndOfFile = 2000000000;
@@ -68,7 +73,8 @@ class TIndexFile : public TFileHandler {
   void SetActiveCount(std::int32_t count);
   void IncActiveCount();
   void DecActiveCount();
-  bool NoPrimaryIndex() const;
+  // Asked on every step of a cursor: inline.
+  bool NoPrimaryIndex() const { return header_[index_header_offset::kNoPrimaryIndex] != 0; }
   void SetNoPrimaryIndex(bool flag);
   void GetIndexDesc(std::int32_t index, TEngineIndexDesc& desc) const;
   // The 16 field numbers as they are stored: 32 bytes.
@@ -139,6 +145,11 @@ class TIndexFile : public TFileHandler {
   void SetCacheCapacity(std::int32_t capacity);
   std::int32_t CacheCapacity() const { return cacheCapacity_; }
   std::int32_t PooledPageCount() const;
+  std::int32_t StoredPageCount() const { return store_.Count(); }
+  std::int64_t StoredPageBytes() const { return store_.Bytes(); }
+  // Bounds of the store below kStorePages and kStoreBytes, so that tests reach them
+  // with small trees; the store is emptied.
+  void SetStoreLimits(std::int32_t pages, std::int64_t bytes);
 
  private:
   [[noreturn]] void Raise(std::int32_t code) const;
@@ -152,7 +163,14 @@ class TIndexFile : public TFileHandler {
   bool SameIndexName(std::string_view a, std::string_view b) const;
   // Position of the page at offset in index's list, or the insertion position (-1 - p).
   std::int32_t FindCached(std::int32_t index, std::int32_t offset) const;
-  TPage* TakeCacheSlot(std::int32_t index, std::int32_t offset, std::int32_t& position);
+  // A slot for the page at offset: kept (a page taken back from the store) or a pool
+  // buffer, listed at position.
+  TPage* TakeCacheSlot(std::int32_t index, std::int32_t offset, std::int32_t& position, TPage* kept = nullptr);
+  // A clean page that left its cache: kept in the store, or pooled.
+  void StorePage(TPage* page);
+  // The stored page at offset that fits index i as its descriptor stands, or nullptr.
+  TPage* TakeStoredPage(std::int32_t index, std::int32_t offset);
+  void DropStore();
   void RemoveFromCache(std::int32_t index, std::int32_t position);
   void ChainUnlink(std::int32_t index, TPage* page);
   void ChainToFront(std::int32_t index, TPage* page);
@@ -174,6 +192,9 @@ class TIndexFile : public TFileHandler {
   TPage* oldest_[kIndexSlotCount] = {};
   std::int32_t limits_[kIndexSlotCount] = {};
   TSystemList work_;
+  // Pages of every index that left the caches clean: only read again from here after
+  // the change check found nothing changed, and emptied wherever the caches are dropped.
+  TBufferStore<TPage> store_{kStorePages, kStoreBytes};
   std::int32_t operationDepth_ = 0;
   std::int32_t cacheCapacity_ = kCacheCapacity;
   std::uint32_t pageGeneration_ = 0;

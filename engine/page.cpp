@@ -272,58 +272,72 @@ std::int32_t TPage::StoredEntrySize(std::int32_t i) const {
 }
 
 void TPage::Pack(std::uint8_t* bytes) {
-  std::memset(bytes, 0, kIndexPageSize);
+  // The header's 13 bytes are all written; behind the entries the page is zero.
   bytes[page_header_offset::kType] = type_;
   PutU16(bytes + page_header_offset::kEntryCount, Free ? 0 : static_cast<std::uint16_t>(entryCount_));
   PutI32(bytes + page_header_offset::kPrior, prior_);
   PutI32(bytes + page_header_offset::kNext, next_);
   PutU16(bytes + page_header_offset::kPackedSize, packedSize_);
+  std::uint8_t* out = bytes + kPageHeaderSize;
+  std::uint8_t* const end = bytes + kIndexPageSize;
   if (!Free && entryCount_ > 0) {
     const std::int32_t k = keySize_;
     const bool compressed = IsCompressedLeaf();
     if (compressed ? packedSize_ > kPageEntryArea : entryCount_ > Capacity()) Corrupt();
-    std::uint8_t* out = bytes + kPageHeaderSize;
-    const std::uint8_t* end = bytes + kIndexPageSize;
-    for (std::int32_t i = 1; i <= entryCount_; ++i) {
-      const std::uint8_t* e = Entry(i);
-      if (out + StoredEntrySize(i) > end) Corrupt();
-      std::int32_t pointer = LoadInt(e + k + kPointerAt);
-      if (!compressed) {
-        const std::int32_t stored = k + (IsInternal() ? 8 : 4);
+    if (!compressed) {
+      // Within the capacity the stored entries fit the page: key and pointer (and an
+      // internal entry's count) as they lie at the start of each entry in memory.
+      const std::int32_t stored = k + (IsInternal() ? 8 : 4);
+      const std::uint8_t* e = entries_;
+      const std::int32_t size = EntrySize();
+      std::int32_t i = 1;
+      if constexpr (kNativeLittleEndian) {
+        // Short entries (from 8 to 16 stored bytes, of at least 16 in memory) are copied
+        // as 16 bytes each: the excess falls where the next entry is copied. The last one
+        // is copied exactly, so nothing lands beyond the entries.
+        if (stored >= 8 && stored <= 16 && size >= 16)
+          for (; i < entryCount_; ++i, e += size, out += stored) std::memcpy(out, e, 16);
+      }
+      for (; i <= entryCount_; ++i, e += size, out += stored) {
         if constexpr (kNativeLittleEndian) {
           std::memcpy(out, e, static_cast<std::size_t>(stored));
         } else {
           std::memcpy(out, e, static_cast<std::size_t>(k));
-          PutI32(out + k, pointer);
+          PutI32(out + k, LoadInt(e + k + kPointerAt));
           if (IsInternal()) PutI32(out + k + 4, LoadInt(e + k + kCountAt));
         }
+      }
+    } else {
+      for (std::int32_t i = 1; i <= entryCount_; ++i) {
+        const std::uint8_t* e = Entry(i);
+        if (out + StoredEntrySize(i) > end) Corrupt();
+        const std::int32_t pointer = LoadInt(e + k + kPointerAt);
+        std::int32_t p = DuplicateAt(i), t = TrailingAt(i);
+        bool rowIdTail = false;
+        if (compression_ == kCompressBoth) {
+          out[0] = static_cast<std::uint8_t>(p);
+          out[1] = static_cast<std::uint8_t>(t);
+          rowIdTail = !unique_ && k - p >= 5;
+        } else if (compression_ == kCompressDuplicates) {
+          PutU16(out, static_cast<std::uint16_t>(p));
+        } else {
+          PutU16(out, static_cast<std::uint16_t>(t));
+          rowIdTail = !unique_;
+        }
+        out += 2;
+        std::int32_t stored = k - p - t - (rowIdTail ? 4 : 0);
+        std::memcpy(out, e + p, static_cast<std::size_t>(stored));
         out += stored;
-        continue;
-      }
-      std::int32_t p = DuplicateAt(i), t = TrailingAt(i);
-      bool rowIdTail = false;
-      if (compression_ == kCompressBoth) {
-        out[0] = static_cast<std::uint8_t>(p);
-        out[1] = static_cast<std::uint8_t>(t);
-        rowIdTail = !unique_ && k - p >= 5;
-      } else if (compression_ == kCompressDuplicates) {
-        PutU16(out, static_cast<std::uint16_t>(p));
-      } else {
-        PutU16(out, static_cast<std::uint16_t>(t));
-        rowIdTail = !unique_;
-      }
-      out += 2;
-      std::int32_t stored = k - p - t - (rowIdTail ? 4 : 0);
-      std::memcpy(out, e + p, static_cast<std::size_t>(stored));
-      out += stored;
-      if (rowIdTail) {
-        std::memcpy(out, e + k - 4, 4);
+        if (rowIdTail) {
+          std::memcpy(out, e + k - 4, 4);
+          out += 4;
+        }
+        PutI32(out, pointer);
         out += 4;
       }
-      PutI32(out, pointer);
-      out += 4;
     }
   }
+  std::memset(out, 0, static_cast<std::size_t>(end - out));
   std::memcpy(header_, bytes, kPageHeaderSize);
   if (indexFile_ && indexFile_->Encrypted()) indexFile_->ScrambleRun(bytes, kIndexPageSize);
   Modified = false;
@@ -346,7 +360,7 @@ void TPage::Clear() {
 void TPage::Assign(const TPage& page) {
   if (&page == this) return;
   SetSettings(page.indexNumber_, page.keySize_, page.descending_, page.unique_, page.compression_);
-  ResizeEntries(0);
+  // Only the entries beyond the new count are zeroed; the others are copied over.
   ResizeEntries(page.entryCount_);
   if (page.entryCount_ > 0)
     std::memcpy(entries_, page.entries_, static_cast<std::size_t>(static_cast<std::int64_t>(page.entryCount_) * EntrySize()));

@@ -143,6 +143,8 @@ class TPage : public TEngineHeapObject {
   bool Overflows() const;
 
   TIndexFile* IndexFile() const { return indexFile_; }
+  // The memory the page holds: the object and its entry buffer.
+  std::int64_t Footprint() const { return static_cast<std::int64_t>(sizeof(TPage)) + entriesCapacity_; }
   std::uint16_t PackedSize() const { return packedSize_; }
   std::int32_t EntryCount() const { return entryCount_; }
   std::int32_t Prior() const { return prior_; }

@@ -173,6 +173,44 @@ TEST_F(CursorTwoProcessTest, ARecordAppendedInATransactionIsLockedForTheOtherPro
   EXPECT_EQ(peer_.Ask("count"), "ok 3");
 }
 
+// Index pages that the caches of this process gave up are served again only while the
+// other process has changed nothing: its change empties them with the caches.
+TEST_F(CursorTwoProcessTest, StoredPagesServeUntilTheOtherProcessChangesTheTable) {
+  {
+    TDataCursor& filler = Open("T", true);
+    for (std::int32_t a = 1; a <= 2000; ++a) Insert(filler, a, "v");
+    CloseAll();
+  }
+  TDataCursor& c = Open();
+  TIndexFile& file = c.Table()->IndexFile();
+  file.SetCacheCapacity(2);
+  ASSERT_EQ(PeerOpens("lazy"), "ok");
+  const std::vector<std::int32_t> keys = {1, 2000, 700, 1400, 300, 1700, 1000};
+  for (std::int32_t a : keys) ASSERT_TRUE(Find(c, a)) << a;
+  ASSERT_GT(file.StoredPageCount(), 0);
+
+  // Nothing changed: a reader elsewhere leaves the store as it is, and the pages come
+  // back from it.
+  ASSERT_EQ(peer_.Ask("read 1000"), "ok 1000 v");
+  for (std::int32_t a : keys) ASSERT_TRUE(Find(c, a)) << a;
+  EXPECT_GT(file.StoredPageCount(), 0);
+
+  // The other process deletes a key whose leaf is stored here, and adds one to another.
+  ASSERT_EQ(peer_.Ask("delete 1"), "ok");
+  ASSERT_EQ(peer_.Ask("insert 2001 peer"), "ok");
+  const std::int32_t stored = file.StoredPageCount();
+  EXPECT_GT(stored, 0);
+  // The first miss finds the change: caches and store are dropped (a stored leaf
+  // would still hold key 1), and the pages are read again from the files.
+  EXPECT_FALSE(Find(c, 1));
+  EXPECT_LT(file.StoredPageCount(), stored);
+  ASSERT_TRUE(Find(c, 2001));
+  EXPECT_EQ(GetText(c, Current(c), 2), "peer");
+  for (std::int32_t a : keys)
+    if (a != 1) EXPECT_TRUE(Find(c, a)) << a;
+  EXPECT_EQ(c.GetRecordCount(), 2000);
+}
+
 // A record lock that waits for the other process: its sleeps between the tries are where
 // the holder, asked here, finishes its change, for which it needs the writer ranges that
 // cover this process's reader byte.

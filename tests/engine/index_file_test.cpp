@@ -780,6 +780,117 @@ TEST_F(IndexFileHeaderTest, RandomlyDamagedPagesNeverReadOutOfBounds) {
 namespace vellum::testing {
 namespace {
 
+// ---- the store of pages the caches gave up ----
+
+class IndexPageStoreTest : public IndexFileHeaderTest {
+ protected:
+  // A tree of many pages in the file, nothing cached, a cache of two pages.
+  void SetUp() override {
+    IndexFileHeaderTest::SetUp();
+    file_->SetPrimaryIndex(MakeDesc("", 200, true, 0));
+    InsertKeys(0, 200, 200);  // 19 entries per leaf
+    Reopen();
+    file_->SetCacheCapacity(2);
+    pages_ = file_->EndOfFile() / 4096 - 1;
+  }
+  // Every page in turn, given back at once; returns the entry counts.
+  std::vector<std::int32_t> Visit(TChangeCursor& cursor) {
+    std::vector<std::int32_t> counts;
+    for (std::int32_t offset = 4096; offset < file_->EndOfFile(); offset += 4096) {
+      TPage* page = nullptr;
+      EXPECT_TRUE(file_->GetPage(cursor, offset, page, false));
+      counts.push_back(page ? page->EntryCount() : -1);
+      file_->ReleasePage(page);
+    }
+    return counts;
+  }
+  std::int32_t pages_ = 0;
+};
+
+TEST_F(IndexPageStoreTest, APageGivenUpIsTakenBackAfterTheCheckFindsNoChange) {
+  TChangeCursor cursor(0);
+  const std::vector<std::int32_t> counts = Visit(cursor);
+  ASSERT_GT(pages_, 8);
+  EXPECT_EQ(cursor.Checks, pages_);
+  EXPECT_EQ(file_->CachedPageCount(0), 2);
+  EXPECT_EQ(file_->StoredPageCount(), pages_ - 2);
+  EXPECT_GT(file_->StoredPageBytes(), 0);
+  // The file's bytes of the first page are damaged: a page served from the file would
+  // be refused, so one served whole came from the store; the miss still asked the
+  // cursor first.
+  WriteFileBytes(4096, Header(4, 1));
+  TPage* page = nullptr;
+  ASSERT_TRUE(file_->GetPage(cursor, 4096, page, false));
+  EXPECT_EQ(cursor.Checks, pages_ + 1);
+  EXPECT_EQ(page->EntryCount(), counts[0]);
+  EXPECT_EQ(page->PageOffset, 4096);
+  EXPECT_EQ(page->KeySize(), 200);
+  file_->ReleasePage(page);
+  // A second walk reads nothing: the same pages, whatever the file holds now.
+  EXPECT_EQ(Visit(cursor), counts);
+
+  // A change found by the check gives no page, from the store neither.
+  cursor.Changed = true;
+  EXPECT_FALSE(file_->GetPage(cursor, 8192, page, false));
+  EXPECT_EQ(page, nullptr);
+  cursor.Changed = false;
+  // Dropping the caches empties the store: the damaged page is read and refused.
+  file_->DropPages();
+  EXPECT_EQ(file_->StoredPageCount(), 0);
+  EXPECT_EQ(file_->StoredPageBytes(), 0);
+  EXPECT_EQ(RaisedCode([&] { file_->GetPage(cursor, 4096, page, false); }), kErrIndexCorrupt);
+}
+
+TEST_F(IndexPageStoreTest, KeyOperationsTakeStoredPagesBackAndStoreOnlyCleanOnes) {
+  file_->SetCacheCapacity(4);
+  TChangeCursor cursor(0);
+  Visit(cursor);
+  // Deleting and inserting through stored pages: each page changed leaves the store,
+  // is written back before it goes there again, and the tree stays whole.
+  TBytewiseIndexCursor keys(0);
+  for (std::uint32_t v = 1; v <= 200; v += 3) IndexDeleteKey(*file_, keys, Key(v, 200).data());
+  for (std::uint32_t v = 1; v <= 200; v += 6) IndexInsertKey(*file_, keys, Key(v, 200).data(), static_cast<std::int32_t>(v));
+  EXPECT_GT(file_->StoredPageCount(), 0);
+  file_->FlushPages();
+  file_->SetCacheCapacity(15);
+  TTreeReport fromCaches = TTreeChecker(*file_, keys).Check();
+  EXPECT_EQ(fromCaches.Error, "");
+  file_->DropPages();
+  TTreeReport fromFile = TTreeChecker(*file_, keys).Check();
+  EXPECT_EQ(fromFile.Error, "");
+  EXPECT_EQ(fromFile.Entries, fromCaches.Entries);
+  EXPECT_EQ(fromFile.Entries.size(), 200u - 67u + 34u);
+}
+
+TEST_F(IndexPageStoreTest, TheStoreKeepsTheMostRecentPagesWithinItsBounds) {
+  file_->SetStoreLimits(3, 1 << 20);
+  TChangeCursor cursor(0);
+  Visit(cursor);
+  EXPECT_EQ(file_->StoredPageCount(), 3);
+  // The three given up last are the pages before the two cached ones; the page before
+  // them went back to the pool and is read from the file.
+  const std::int32_t last = file_->EndOfFile() - 4096;
+  WriteFileBytes(last - 5 * 4096, Header(4, 1));
+  WriteFileBytes(last - 2 * 4096, Header(4, 1));
+  TPage* page = nullptr;
+  ASSERT_TRUE(file_->GetPage(cursor, last - 2 * 4096, page, false));
+  file_->ReleasePage(page);
+  EXPECT_EQ(RaisedCode([&] { file_->GetPage(cursor, last - 5 * 4096, page, false); }), kErrIndexCorrupt);
+
+  // The memory bound: each page holds an 8 KB entry buffer (19 entries of 212 bytes,
+  // grown in steps of 8192), so two fit in 20 KB and a third does not.
+  file_->SetStoreLimits(100, 20 * 1024);
+  file_->DropPages();
+  std::int32_t offset = 4096;
+  for (int i = 0; i < 6; ++i, offset += 4096) {
+    if (offset == last - 5 * 4096) offset += 4096;
+    ASSERT_TRUE(file_->GetPage(cursor, offset, page, false));
+    file_->ReleasePage(page);
+  }
+  EXPECT_EQ(file_->StoredPageCount(), 2);
+  EXPECT_LE(file_->StoredPageBytes(), 20 * 1024);
+}
+
 TEST(IndexFileDiskTest, PagesThatCouldNotBeWrittenStayModified) {
   StartSupportLibrary();
   {

@@ -194,6 +194,42 @@ TEST(PageTest, CapacitiesForTenByteKeys) {
   EXPECT_EQ(longest->Capacity(), 7);
 }
 
+// Full uncompressed pages byte by byte, built here from the stored layout (header,
+// then per entry the key, the pointer and on an internal page the subtree count, all
+// little-endian, zeros behind): short entries are copied differently from long ones.
+TEST(PageTest, FullUncompressedPagesAsStored) {
+  for (std::uint16_t k : {1, 4, 5, 8, 12, 40}) {
+    for (std::uint8_t type : {kPageLeaf, kPageInternal}) {
+      LonePage page(k, true, kCompressNone, type);
+      const std::int32_t n = page->Capacity();
+      Bytes expected(4096, 0);
+      expected[0] = type;
+      expected[1] = static_cast<std::uint8_t>(n);
+      expected[2] = static_cast<std::uint8_t>(n >> 8);
+      std::size_t at = 13;
+      for (std::int32_t i = 1; i <= n; ++i) {
+        Bytes key(k, 0);
+        for (std::uint16_t b = 0; b < k; ++b) key[b] = static_cast<std::uint8_t>(i * 7 + b * 31 + 1);
+        key[0] = static_cast<std::uint8_t>(i >> 8);
+        if (k > 1) key[1] = static_cast<std::uint8_t>(i);
+        const std::int32_t pointer = 0x01020304 + i, count = 0x0A0B0C00 + i;
+        page.Append(key, pointer, count);
+        std::copy(key.begin(), key.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+        at += k;
+        for (std::int32_t v : {pointer, count}) {
+          if (v == count && type == kPageLeaf) break;
+          file_integers::PutI32(expected.data() + at, v);
+          at += 4;
+        }
+      }
+      Bytes bytes(4096, 0xEE);
+      page->Pack(bytes.data());
+      file_integers::PutU16(expected.data() + 11, page->PackedSize());
+      ASSERT_EQ(bytes, expected) << k << " " << int(type);
+    }
+  }
+}
+
 TEST(PageTest, RandomKeysRoundTripUnderEveryCompression) {
   std::mt19937 random(5);
   for (std::uint8_t compression = 0; compression <= 3; ++compression) {
