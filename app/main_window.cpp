@@ -141,7 +141,6 @@ std::string TForm1::CategoryName(const std::string& r) {
 
 void TForm1::BeforeDestruction() {
   CloseLoadingNotice();
-  if (VellumQuery1) VellumQuery1->Close();
   TForm::BeforeDestruction();
 }
 

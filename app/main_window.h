@@ -41,7 +41,8 @@ class TForm1 : public classlib::TForm {
   using TForm::TForm;
   static const classlib::TClassInfo& StaticClass();
   const classlib::TClassInfo& ClassType() const override { return StaticClass(); }
-  // The query closes before the session that holds its database goes.
+  // The loading notice goes before the window. The query is closed by its session,
+  // whose deactivation frees the temporary database the query holds.
   void BeforeDestruction() override;
 
   void FormCreate(classlib::TObject* sender);

@@ -80,11 +80,6 @@ void TVellumDatabase::Loaded() {
   }
 }
 
-void TVellumDatabase::Notification(TComponent* component, TOperation operation) {
-  TComponent::Notification(component, operation);
-  if (operation == opRemove && component == session_ && session_ && !session_->IsDefault()) session_ = nullptr;
-}
-
 void TVellumDatabase::SetConnected(bool value) {
   if (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading)) {
     connectedWhileLoading_ = value;
@@ -147,6 +142,10 @@ void TVellumDatabase::AttachTo(TVellumSession* session) {
   }
 }
 
+// The session lets go of its databases itself, when it is destroyed and after its
+// deactivation has freed or disconnected them. Its removal from its owner, which comes
+// first, leaves the database as it is: forgetting the session there would leave the
+// database in the session's list, and a temporary one unreleased when it is freed.
 void TVellumDatabase::ForgetSession(TVellumSession* session) {
   if (session_ == session) session_ = nullptr;
 }

@@ -29,7 +29,6 @@ class TVellumDatabase : public classlib::TComponent {
   const classlib::TClassInfo& ClassType() const override { return StaticClass(); }
   void BeforeDestruction() override;
   void Loaded() override;
-  void Notification(classlib::TComponent* component, classlib::TOperation operation) override;
 
   std::string EngineVersion() const;
   void SetEngineVersion(const std::string&) {}
@@ -66,6 +65,7 @@ class TVellumDatabase : public classlib::TComponent {
 
   // Bookkeeping for the session and the data sets.
   void AttachTo(TVellumSession* session);
+  // Called by the session being destroyed: the database no longer belongs to one.
   void ForgetSession(TVellumSession* session);
   void AddDataSet(TVellumDBDataSet* dataSet) { dataSets_.Add(dataSet); }
   void RemoveDataSet(TVellumDBDataSet* dataSet) { dataSets_.Remove(dataSet); }

@@ -28,18 +28,23 @@ namespace kordal::testing {
 class BrowserTest : public forms_testing::FormsTest {
  protected:
   void SetUp() override {
+    SetUpProgramFolder();
+    RegisterProgram();
+    CreateWindows();
+  }
+  // The program folder with an empty dezuri and the private directory, without the
+  // windows (a test of the program's start makes them through it).
+  void SetUpProgramFolder() {
     FormsTest::SetUp();
     std::filesystem::create_directory(folder_.Path() / "dezuri");
     std::filesystem::create_directory(PrivateDir());
     if (const char* old = std::getenv("TMPDIR")) oldTemp_ = old;
     ::setenv("TMPDIR", PrivateDir().c_str(), 1);
     SetProgramFolder(folder_.Path().string());
-    RegisterProgram();
-    CreateWindows();
   }
   void TearDown() override {
     for (classlib::TCustomForm* form : std::initializer_list<classlib::TCustomForm*>{Form6, Form5, Form3, Form2, Form1})
-      form->Free();
+      if (form) form->Free();
     Form1 = nullptr;
     CommandLineSection.clear();
     TerminateRequest = false;
