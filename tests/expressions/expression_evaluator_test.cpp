@@ -344,6 +344,13 @@ TEST_F(EvaluatorTest, CzechCollationAndCaseMapping) {
       {"Name = 'Pavel'", 5, "boolean:TRUE"},  // accents are ignored, case is not
       {"Name = 'pavel'", 5, "boolean:FALSE"},
       {"Name LIKE 'Pa%'", 5, "boolean:TRUE"},
+      // Texts with a common beginning: the same bytes are equal, a difference after
+      // them still counts.
+      {"City = 'Cheb'", 5, "boolean:TRUE"},
+      {"City = 'Chec'", 5, "boolean:FALSE"},
+      {"City = 'Che'", 5, "boolean:FALSE"},
+      {"City < 'Chebb'", 5, "boolean:TRUE"},
+      {"City >= 'Cheb'", 5, "boolean:TRUE"},
   };
   for (const ValueCase& c : cases) EXPECT_EQ(Value(c.text, c.row), c.value) << c.text << " @ " << c.row;
   EXPECT_EQ(Value("UPPER(Name)", 4), "string:" + Cp1250("ČÁP"));
