@@ -58,14 +58,18 @@ void TExpToken::Clear() {
 
 void TExpToken::CopyFieldsFrom(const TExpToken& source) {
   Text = source.Text;
+  ColumnName = source.ColumnName.View();
+  TableName = source.TableName.View();
+  CopyValueFieldsFrom(source);
+}
+
+void TExpToken::CopyValueFieldsFrom(const TExpToken& source) {
   Kind = source.Kind;
   Operator = source.Operator;
   OptimizeLevel = source.OptimizeLevel;
   JoinMark = source.JoinMark;
   Planned = source.Planned;
-  ColumnName = source.ColumnName.View();
   FieldNo = source.FieldNo;
-  TableName = source.TableName.View();
   SourceTable = source.SourceTable;
   SubQuery = source.SubQuery;
   IsNull = source.IsNull;
@@ -99,6 +103,14 @@ void TExpToken::Renew(const TExpToken& source, bool keepLarger) {
     Clear();
     return;
   }
+  RenewValue(source, keepLarger);
+  Text = source.Text;
+  ColumnName = source.ColumnName.View();
+  TableName = source.TableName.View();
+}
+
+void TExpToken::RenewValue(const TExpToken& source, bool keepLarger) {
+  if (&source == this) return;
   // The buffer as Clear leaves it: exactly 255 bytes, zero where the copy does not
   // reach; the copy then grows it as Assign does.
   if (keepLarger && ValueCapacity > kValueBlock && source.ValueCapacity > 0) {
@@ -111,9 +123,23 @@ void TExpToken::Renew(const TExpToken& source, bool keepLarger) {
     std::int32_t from = source.ValueCapacity > 0 ? source.ValueCapacity : 0;
     std::memset(Value + from, 0, static_cast<std::size_t>(kValueBlock - from));
   }
-  CopyFieldsFrom(source);
+  Text.clear();
+  ColumnName.Clear();
+  TableName.Clear();
+  CopyValueFieldsFrom(source);
   if (source.ValueCapacity <= 0 || source.ValueCapacity > ValueCapacity) ResizeValue(source.ValueCapacity);
   if (source.ValueCapacity > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(source.ValueCapacity));
+}
+
+void TExpToken::RenewHead(const TExpToken& source, std::int32_t bytes) {
+  if (&source == this) return;
+  Text.clear();
+  ColumnName.Clear();
+  TableName.Clear();
+  CopyValueFieldsFrom(source);
+  if (bytes > source.ValueCapacity) bytes = source.ValueCapacity;
+  if (ValueCapacity < bytes) ResizeValue(bytes);
+  if (bytes > 0) std::memcpy(Value, source.Value, static_cast<std::size_t>(bytes));
 }
 
 void TExpToken::SetStringValue(std::string_view text) {

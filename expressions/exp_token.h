@@ -128,8 +128,18 @@ class TExpToken : public TEngineHeapObject {
   // that the copy writes again. With keepLarger a buffer above 255 bytes stays, zeroed
   // beyond the copy, for a value about to need it again.
   void Renew(const TExpToken& source, bool keepLarger = false);
+  // Renew without the text and the two names, which are left empty: the form of an
+  // intermediate value inside one evaluation, which reads neither, at no cost of
+  // copying them for every node and record.
+  void RenewValue(const TExpToken& source, bool keepLarger = false);
+  // RenewValue for a value that is read in its first bytes alone: only those are
+  // copied, and the rest of the buffer keeps what it held. The node must not leave
+  // the hands of the one reader of those bytes.
+  void RenewHead(const TExpToken& source, std::int32_t bytes);
   // Every field of the source but the value buffer (its flags and sizes included).
   void CopyFieldsFrom(const TExpToken& source);
+  // Every field of the source but the value buffer, the text and the two names.
+  void CopyValueFieldsFrom(const TExpToken& source);
 
   // Typed access to the value. A string value is written with its terminator always
   // rewritten, and read only up to the first zero within Size, so no byte of an

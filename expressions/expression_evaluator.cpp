@@ -27,6 +27,8 @@ constexpr double kMsPerDay = 86400000.0;
 // CAST converts in a work buffer of at least this many bytes; a longer value gets a
 // buffer of its own size.
 constexpr std::int32_t kCastBuffer = 256;
+// AND and OR read a boolean operand's first two bytes; a whole word of them is copied.
+constexpr std::int32_t kTruthBytes = 8;
 
 // A numeric constant that an operator only reads: the operators read numbers without
 // writing to them, so the tree's node serves as well as a copy.
@@ -38,6 +40,28 @@ const char* ReadOnlyText(const TExpToken* node) {
   if (node->Size <= 0 || node->ValueCapacity < node->Size) return nullptr;
   if (!std::memchr(node->Value, 0, static_cast<std::size_t>(node->Size))) return nullptr;
   return reinterpret_cast<const char*>(node->Value);
+}
+
+// The functions whose result takes over its argument's value buffer whole before
+// anything reads it: the bytes of the tree node's own value would be copied in vain.
+bool TakesArgumentValue(const TExpToken* node) {
+  if (node->Kind != etFunction) return false;
+  switch (node->Operator) {
+    case opSum:
+    case opCount:
+    case opMin:
+    case opMax:
+    case opAvg:
+    case opUpper:
+    case opLower:
+    case opSubstring:
+    case opTrimLeading:
+    case opTrimTrailing:
+    case opTrimBoth:
+      return true;
+    default:
+      return false;
+  }
 }
 
 class TEvaluator;
@@ -110,9 +134,17 @@ class TEvaluator {
   TEvaluator(const TEvaluator&) = delete;
   TEvaluator& operator=(const TEvaluator&) = delete;
 
-  TValue Evaluate(const TExpToken* node);
-  // An operand that is only read: a numeric constant stands for itself.
-  TValue Operand(const TExpToken* node) { return IsReadOnlyNumber(node) ? TValue::Borrowed(node) : Evaluate(node); }
+  // The value of node. Only the root's value leaves the evaluator, so only the root
+  // and the column nodes, whose names the column callback may read, carry the text and
+  // the names of their tree node.
+  // With truthOnly the value is one read by AND or OR alone (its first two bytes and
+  // its null flag), so of the tree node's value only those bytes are copied.
+  TValue Evaluate(const TExpToken* node, bool root = false, bool truthOnly = false);
+  // An operand that is only read: a numeric constant, or a text constant that is
+  // terminated within its size, stands for itself.
+  TValue Operand(const TExpToken* node) {
+    return IsReadOnlyNumber(node) || ReadOnlyText(node) ? TValue::Borrowed(node) : Evaluate(node);
+  }
   // Values given back during one evaluation wait here for the next node instead of
   // taking the pool's lock twice each; the pool gets them back at the end.
   void Give(TExpToken* node) {
@@ -155,7 +187,7 @@ TValue::~TValue() {
   if (node_ && owner_) owner_->Give(node_);
 }
 
-TValue TEvaluator::Evaluate(const TExpToken* node) {
+TValue TEvaluator::Evaluate(const TExpToken* node, bool root, bool truthOnly) {
   TExpToken* fresh;
   // A few pooled nodes at a time, under one lock.
   if (spareCount_ == 0) spareCount_ = TakeSpareExpTokens(spare_, kTaken);
@@ -176,7 +208,15 @@ TValue TEvaluator::Evaluate(const TExpToken* node) {
   if (spareCount_ > 0) {
     fresh = spare_[--spareCount_];
     try {
-      fresh->Renew(*node, column);
+      if (root || column || node->Kind == etSubSelect)
+        fresh->Renew(*node, column);
+      else if (TakesArgumentValue(node))
+        fresh->RenewHead(*node, 0);
+      else if (truthOnly && node->DataType == fldBoolean && fresh->ValueCapacity == TExpToken::kValueBlock &&
+               node->ValueCapacity >= kTruthBytes)
+        fresh->RenewHead(*node, kTruthBytes);
+      else
+        fresh->RenewValue(*node);
     } catch (...) {
       PutExpToken(fresh);
       throw;
@@ -231,14 +271,14 @@ void TEvaluator::Binary(const TExpToken* node, TExpToken* r) {
   TExpOperator op = node->Operator;
   if (op == opAnd || op == opOr) {
     // The right operand first; when it decides, the left one is never evaluated.
-    TValue right(Evaluate(node->Right));
+    TValue right(Evaluate(node->Right, false, true));
     std::uint16_t v = right->GetValue<std::uint16_t>();
     if ((op == opAnd && v == 0) || (op == opOr && v != 0)) {
       StoreValue<std::uint16_t>(r, v);
       r->IsNull = right->IsNull;
       return;
     }
-    TValue left(Evaluate(node->Left));
+    TValue left(Evaluate(node->Left, false, true));
     EvaluateBinaryOperator(op, left.Get(), right.Get(), languageId_, sortId_, r);
     return;
   }
@@ -627,7 +667,7 @@ bool TEvaluator::InSelect(const TExpToken* node, TExpToken* r) {
 
 TExpToken* EvaluateExpression(const TExpToken* node, void* record, void* owner, std::uint16_t languageId,
                               std::uint16_t sortId, TColumnValueCallback callback) {
-  return TEvaluator(record, owner, languageId, sortId, callback).Evaluate(node).Release();
+  return TEvaluator(record, owner, languageId, sortId, callback).Evaluate(node, true).Release();
 }
 
 }  // namespace vellum

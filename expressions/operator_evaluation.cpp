@@ -43,6 +43,20 @@ std::int64_t RoundCurrencyValue(long double v) { return static_cast<std::int64_t
 
 double DayOfStamp(double stamp) { return std::floor(stamp / kMsPerDay); }
 
+// CompareStrings, but texts with the same bytes (within length, when given) are equal
+// under every collation without asking the locale: a filter of equalities mostly meets
+// values that are either the same text or differ in their first bytes.
+int CompareTexts(std::uint16_t languageId, std::uint16_t sortId, const char* a, const char* b, std::int32_t length,
+                 bool caseInsensitive) {
+  if (languageId != 0) {
+    std::size_t i = 0;
+    std::size_t limit = length > 0 ? static_cast<std::size_t>(length) : static_cast<std::size_t>(-1);
+    while (i < limit && a[i] == b[i] && a[i] != 0) ++i;
+    if (i == limit || a[i] == b[i]) return 0;
+  }
+  return CompareStrings(languageId, sortId, a, b, length, caseInsensitive);
+}
+
 // Compares two values in the common domain of their pair; false when the pair has
 // none (such pairs never pass the checker).
 bool CompareValues(TExpToken* left, TExpToken* right, std::uint16_t languageId, std::uint16_t sortId, int& result) {
@@ -74,7 +88,7 @@ bool CompareValues(TExpToken* left, TExpToken* right, std::uint16_t languageId, 
     return true;
   }
   if (IsTextType(lt) && IsTextType(rt)) {
-    result = CompareStrings(languageId, sortId, TerminatedText(left), TerminatedText(right), 0, false);
+    result = CompareTexts(languageId, sortId, TerminatedText(left), TerminatedText(right), 0, false);
     return true;
   }
   if (lt == fldBoolean && rt == fldBoolean) {
@@ -402,7 +416,7 @@ void EvaluateStringComparison(TExpOperator op, std::int32_t partialLength, bool 
   std::int32_t length = partialLength > 0 ? partialLength : 0;
   const char* a = TerminatedText(left);
   const char* b = TerminatedText(right);
-  int c = CompareStrings(languageId, sortId, a, b, length, caseInsensitive);
+  int c = CompareTexts(languageId, sortId, a, b, length, caseInsensitive);
   StoreBoolean(result, op == opEqual ? c == 0 : c != 0);
 }
 

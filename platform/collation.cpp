@@ -85,12 +85,30 @@ void Decode(const TCodePageTable& table, const char* s, int n, UChar* out) {
 
 constexpr int kStackChars = 512;
 
+// The collator and code page of the locale and kind asked for last on this thread: a
+// scan compares under one locale many times, and the look-ups cost as much as a short
+// comparison.
+struct TLastLocale {
+  std::uint32_t Lcid = 0;
+  TCollationKind Kind = kKindCount;
+  const UCollator* Collator = nullptr;
+  const TCodePageTable* Table = nullptr;
+};
+
 }  // namespace
 
 int CompareStringLocale(std::uint32_t lcid, std::uint32_t flags, const char* s1, int length1, const char* s2,
                         int length2) {
-  const UCollator* collator = Collator(lcid, KindOfFlags(flags));
-  const TCodePageTable& table = CodePageTable(LanguageCodePage(LcidLanguage(lcid)));
+  thread_local TLastLocale last;
+  TCollationKind kind = KindOfFlags(flags);
+  if (last.Lcid != lcid || last.Kind != kind || !last.Collator) {
+    last.Collator = Collator(lcid, kind);
+    last.Table = &CodePageTable(LanguageCodePage(LcidLanguage(lcid)));
+    last.Lcid = lcid;
+    last.Kind = kind;
+  }
+  const UCollator* collator = last.Collator;
+  const TCodePageTable& table = *last.Table;
   int n1 = TextLength(s1, length1), n2 = TextLength(s2, length2);
   UChar stack1[kStackChars], stack2[kStackChars];
   UChar* u1 = stack1;

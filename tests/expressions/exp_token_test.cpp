@@ -1,5 +1,7 @@
 #include "expressions/exp_token.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
@@ -167,6 +169,41 @@ TEST_F(ExpTokenTest, AssignCopiesEveryFieldAndSharesTheChildren) {
   EXPECT_EQ(copy->Third, link);
   EXPECT_TRUE(SameExpToken(*copy, *source));
   PutExpToken(copy);
+  PutExpToken(source);
+  PutExpToken(link);
+}
+
+// The light copy of evaluation leaves out the text and the names, and nothing else:
+// a node dirtied by an earlier value shows no trace of it either way.
+TEST_F(ExpTokenTest, RenewValueIsRenewWithoutTheTextAndTheNames) {
+  TExpToken* source = GetExpToken();
+  TExpToken* link = GetExpToken();
+  Dirty(source, link);
+  source->SetStringValue("short");
+  for (bool keepLarger : {false, true}) {
+    TExpToken* full = GetExpToken();
+    TExpToken* light = GetExpToken();
+    Dirty(full, link);
+    Dirty(light, link);
+    full->Renew(*source, keepLarger);
+    light->RenewValue(*source, keepLarger);
+    EXPECT_TRUE(light->Text.empty());
+    EXPECT_TRUE(light->ColumnName.Empty());
+    EXPECT_TRUE(light->TableName.Empty());
+    light->Text = full->Text;
+    light->ColumnName = full->ColumnName.View();
+    light->TableName = full->TableName.View();
+    EXPECT_TRUE(SameExpToken(*light, *full));
+    EXPECT_EQ(light->FieldNo, full->FieldNo);
+    EXPECT_EQ(light->SourceTable, full->SourceTable);
+    EXPECT_EQ(light->SavedSize, full->SavedSize);
+    EXPECT_EQ(light->Left, full->Left);
+    ASSERT_EQ(light->ValueCapacity, full->ValueCapacity);
+    EXPECT_EQ(std::memcmp(light->Value, full->Value, static_cast<std::size_t>(full->ValueCapacity)), 0);
+    EXPECT_EQ(light->StringValue(), "short");
+    PutExpToken(full);
+    PutExpToken(light);
+  }
   PutExpToken(source);
   PutExpToken(link);
 }

@@ -344,6 +344,13 @@ TEST_F(EvaluatorTest, CzechCollationAndCaseMapping) {
       {"Name = 'Pavel'", 5, "boolean:TRUE"},  // accents are ignored, case is not
       {"Name = 'pavel'", 5, "boolean:FALSE"},
       {"Name LIKE 'Pa%'", 5, "boolean:TRUE"},
+      // Texts with a common beginning: the same bytes are equal, a difference after
+      // them still counts.
+      {"City = 'Cheb'", 5, "boolean:TRUE"},
+      {"City = 'Chec'", 5, "boolean:FALSE"},
+      {"City = 'Che'", 5, "boolean:FALSE"},
+      {"City < 'Chebb'", 5, "boolean:TRUE"},
+      {"City >= 'Cheb'", 5, "boolean:TRUE"},
   };
   for (const ValueCase& c : cases) EXPECT_EQ(Value(c.text, c.row), c.value) << c.text << " @ " << c.row;
   EXPECT_EQ(Value("UPPER(Name)", 4), "string:" + Cp1250("ČÁP"));
@@ -351,6 +358,62 @@ TEST_F(EvaluatorTest, CzechCollationAndCaseMapping) {
   harness->SetLanguage(0);
   EXPECT_EQ(Value("City > 'H'", 2), "boolean:FALSE");
   EXPECT_EQ(Value("Name = 'Pavel'", 5), "boolean:FALSE");
+}
+
+// Operands of AND and OR, constants and function arguments are evaluated in light
+// copies; a whole condition must agree with its parts evaluated one by one as roots,
+// also after a long memo value has left its bytes in the recycled nodes.
+TEST_F(EvaluatorTest, ConditionsAgreeWithTheirPartsEvaluatedAlone) {
+  table->Rows[0][sfNotes - 1] = fake::Text(std::string(600, 'n'));
+  const char* parts[] = {
+      "SUBSTRING(Name FROM 1 FOR 2) = 'Su'", "SUBSTRING(City FROM 2 FOR 1) = 'r'", "Name = 'Pavel'",
+      "Name > 'summer'",      "UPPER(City) = 'BRNO'", "TRIM(LEADING 'C' FROM City) = 'heb'",
+      "Notes LIKE 'n%'",      "Qty IN (2, 5, 12)",    "Price BETWEEN 10 AND 50",
+      "NOT (Active)",
+  };
+  constexpr int kParts = sizeof(parts) / sizeof(parts[0]);
+  for (std::uint16_t language : {0, 1029}) {
+    harness->SetLanguage(language);
+    for (int row = 0; row < static_cast<int>(table->Rows.size()); ++row) {
+      bool holds[kParts];
+      for (int i = 0; i < kParts; ++i) {
+        std::string v = Value("IF((" + std::string(parts[i]) + ") THEN 1 ELSE 0)", row);
+        holds[i] = v == "integer:1";
+      }
+      // Each part against the next: both connectives, and chains that short-cut.
+      for (int i = 0; i < kParts; ++i) {
+        int j = (i + 1) % kParts, k = (i + 3) % kParts;
+        std::string a = parts[i], b = parts[j], c = parts[k];
+        const struct {
+          std::string text;
+          bool expected;
+        } cases[] = {
+            {"(" + a + ") AND (" + b + ")", holds[i] && holds[j]},
+            {"(" + a + ") OR (" + b + ")", holds[i] || holds[j]},
+            {"((" + a + ") OR (" + b + ")) AND ((" + c + ") OR (" + a + "))",
+             (holds[i] || holds[j]) && (holds[k] || holds[i])},
+        };
+        for (const auto& t : cases) {
+          TExpTreeHolder tree(harness->Check(t.text));
+          EXPECT_EQ(harness->Passes(tree.Get(), table->Rows[row]), t.expected)
+              << t.text << " @ " << row << " language " << language;
+        }
+      }
+    }
+  }
+}
+
+// The value handed back keeps the root's own text and names.
+TEST_F(EvaluatorTest, TheResultCarriesTheRootsTextAndNames) {
+  TExpTreeHolder tree(harness->Check("City", false));
+  TExpTreeHolder value(harness->Evaluate(tree.Get(), &table->Rows.at(1)));
+  EXPECT_EQ(value->ColumnName, tree->ColumnName.View());
+  EXPECT_EQ(value->Text, tree->Text);
+  EXPECT_EQ(value->StringValue(), "Brno");
+  TExpTreeHolder compare(harness->Check("City = 'Brno'"));
+  TExpTreeHolder result(harness->Evaluate(compare.Get(), &table->Rows.at(1)));
+  EXPECT_EQ(result->Text, compare->Text);
+  EXPECT_EQ(result->GetValue<std::uint16_t>(), 1);
 }
 
 // A stand-in for the SQL engine's sub-select: a list of values and a count of the
