@@ -173,7 +173,7 @@ void TForm1::FormShow(TObject* sender) {
         Application->Terminate();
         return;
       }
-      // Closed without a choice after a start that skipped it: the database in use
+      // Closed without a choice when reopened from Klapka1: the database in use
       // stays, and the program goes on.
       TerminateRequest = false;
       section = section_;
