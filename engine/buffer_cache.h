@@ -91,6 +91,23 @@ class TBufferCache {
     Count += count;
   }
 
+  // The buffer listed at index from, whose key has just changed, moves to the place of
+  // its new key; position is where that key would be inserted with the buffer still
+  // listed at from. Only the entries between the two places move, where a deletion and
+  // an insertion would each move the shorter side of the list.
+  void Relist(std::int32_t from, std::int32_t position) {
+    void* buffer = buffer_[start_ + from];
+    std::int32_t to = position;
+    if (from < position) {
+      to = position - 1;
+      Move(start_ + from, start_ + from + 1, to - from);
+    } else {
+      Move(start_ + to + 1, start_ + to, from - to);
+    }
+    buffer_[start_ + to] = buffer;
+    keys_[start_ + to] = static_cast<TBuffer*>(buffer)->CacheKey();
+  }
+
   void Delete(std::int32_t index) {
     if (index < Count - 1 - index) {
       Move(start_ + 1, start_, index);

@@ -448,7 +448,7 @@ void TDataFile::SetHeaderInfo(std::string_view password, std::string_view descri
 // ---------------------------------------------------------------------------------
 // The record cache
 
-TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
+TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position, bool list) {
   if (cache_.Count + static_cast<std::int32_t>(pendingSlots_.size()) >= cache_.Capacity) {
     const bool transaction = table_->HoldsTransactionLock();
     TRecord* victim = transaction ? cache_.OldestFreeSkippingBusy() : cache_.OldestFreePastModifiedRun();
@@ -461,6 +461,15 @@ TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
       // The oldest buffer is often the lowest listed one.
       std::int32_t index =
           cache_.Count > 0 && cache_.At<TRecord>(0) == victim ? 0 : cache_.Find(victim->recordNumber_, at);
+      cache_.MoveToFront(victim);
+      victim->SetRecordNumber(n);
+      victim->Clear(false);
+      if (index >= 0 && list) {
+        // A random read replaces one listed record by another: one move of the entries
+        // between the two places.
+        cache_.Relist(index, position);
+        return victim;
+      }
       if (index >= 0) {
         cache_.Delete(index);
         if (index < position) --position;
@@ -469,9 +478,7 @@ TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
         auto pending = std::find(pendingSlots_.begin(), pendingSlots_.end(), victim);
         if (pending != pendingSlots_.end()) pendingSlots_.erase(pending);
       }
-      cache_.MoveToFront(victim);
-      victim->SetRecordNumber(n);
-      victim->Clear(false);
+      if (list) cache_.Insert(position, victim);
       return victim;
     }
     // A transaction keeps every change cached: the cache grows instead.
@@ -481,6 +488,7 @@ TRecord* TDataFile::TakeCacheSlot(std::int32_t n, std::int32_t& position) {
   TRecord* record = pool_.Pop();
   record->SetRecordNumber(n);
   cache_.PushFront(record);
+  if (list) cache_.Insert(position, record);
   return record;
 }
 
@@ -508,8 +516,7 @@ bool TDataFile::GetRecord(TCursorLink* cursor, std::int32_t n, bool readAhead, b
       cache_.MoveToFront(slot);
       slot->Clear(false);
     } else {
-      slot = TakeCacheSlot(n, position);
-      cache_.Insert(position, slot);
+      slot = TakeCacheSlot(n, position, true);
     }
     slot->AddUse();
     header_.NextRecord = next + 1;
@@ -573,8 +580,9 @@ void TDataFile::ReadRecords(std::int32_t n, std::int32_t count, std::int32_t dir
       cache_.MoveToFront(cached);
       return;
     }
-    TRecord* slot = TakeCacheSlot(number, at);
-    pendingSlots_.push_back(slot);
+    // A single record is listed at once; a run's records join the list together.
+    TRecord* slot = TakeCacheSlot(number, at, whole == 1);
+    if (whole != 1) pendingSlots_.push_back(slot);
     slot->LoadImage(bytes);
   };
   // Record n is handled last, so that it is the most recently used. The new buffers

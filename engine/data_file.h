@@ -173,7 +173,9 @@ class TDataFile : public TFileHandler {
 
   // The cache: lookup, slots, the most-recently-used chain.
   // Index of record n in the cache list, or -1 with the insertion position.
-  TRecord* TakeCacheSlot(std::int32_t n, std::int32_t& position);
+  // A buffer for record n, position being where n would be listed. With list the
+  // buffer is listed there at once; else it is left to the caller (or a pending read).
+  TRecord* TakeCacheSlot(std::int32_t n, std::int32_t& position, bool list = false);
   // Lists the buffers a read has taken but not listed yet.
   void ListPendingSlots();
   void ReadRecords(std::int32_t n, std::int32_t count, std::int32_t direction);

@@ -7,6 +7,7 @@ namespace vellum {
 
 TPhysicalFile::~TPhysicalFile() {
   if (fd_ == platform::kNoFile) return;
+  view_.Drop();
   if (deleteOnClose_) platform::FileUnlink(FileName);
   platform::FileClose(fd_);
 }
@@ -35,11 +36,13 @@ std::int32_t TPhysicalFile::MapOSError(std::uint32_t osError) {
 
 std::int32_t TPhysicalFile::CreateNew() {
   TFileLockGuard guard(*this);
+  view_.Drop();
   platform::TFileDescriptor fd = platform::FileCreate(FileName, Temporary);
   if (fd == platform::kNoFile) return -MapOSError();
   fd_ = fd;
   position_ = 0;
   deleteOnClose_ = false;  // a new temporary file must survive until it is opened again
+  viewed_ = false;
   ReadOnly = false;
   OpenedReadOnly = false;
   return TAbstractFile::CreateNew();
@@ -59,6 +62,7 @@ std::int32_t TPhysicalFile::Open() {
     OpenedReadOnly = readOnly;
     position_ = 0;
     deleteOnClose_ = Temporary;
+    viewed_ = Exclusive;
   }
   return TAbstractFile::Open();
 }
@@ -67,6 +71,9 @@ void TPhysicalFile::Close(std::int32_t id) {
   TFileLockGuard guard(*this);
   TAbstractFile::Close(id);
   if (OpenCount > 0 || fd_ == platform::kNoFile) return;
+  // The view holds the open file, and with it the share lock, until it is given up.
+  view_.Drop();
+  viewed_ = false;
   if (deleteOnClose_) platform::FileUnlink(FileName);
   platform::FileClose(fd_);
   fd_ = platform::kNoFile;
@@ -89,6 +96,10 @@ std::int32_t TPhysicalFile::Delete() {
 std::int32_t TPhysicalFile::Read(std::int32_t id, void* buffer, std::int32_t count) {
   TFileLockGuard guard(*this);
   if (FindHandle(id) < 0 || count <= 0) return 0;
+  if (viewed_ && view_.ReadAt(fd_, buffer, count, position_)) {
+    position_ += count;
+    return count;
+  }
   std::int64_t n = platform::FileReadAt(fd_, buffer, count, position_);
   if (n < 0) return -1;
   position_ += static_cast<std::int32_t>(n);
@@ -98,7 +109,11 @@ std::int32_t TPhysicalFile::Read(std::int32_t id, void* buffer, std::int32_t cou
 std::int32_t TPhysicalFile::Write(std::int32_t id, const void* buffer, std::int32_t count) {
   TFileLockGuard guard(*this);
   if (FindHandle(id) < 0) return 0;
-  if (count == 0) return platform::FileTruncate(fd_, position_) ? 0 : -1;
+  if (count == 0) {
+    // No view may reach past the new end.
+    view_.Drop();
+    return platform::FileTruncate(fd_, position_) ? 0 : -1;
+  }
   // Nothing is written past 2 GB.
   if (count < 0 || count > INT32_MAX - position_) {
     platform::SetLastOSError(platform::kOSErrorDiskFull);

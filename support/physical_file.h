@@ -2,6 +2,7 @@
 // A file on disk. One descriptor per object serves every handle id of the process, so
 // all of them share one position, one share lock and one set of byte-range locks.
 #include "platform/file.h"
+#include "platform/file_mapping.h"
 #include "support/abstract_file.h"
 
 namespace vellum {
@@ -42,6 +43,10 @@ class TPhysicalFile : public TAbstractFile {
   platform::TFileDescriptor fd_ = platform::kNoFile;
   std::int32_t position_ = 0;  // the one position of all handle ids
   bool deleteOnClose_ = false;
+  // A file opened exclusively is read through a view of it in memory: no other process
+  // of the engine can change it, and a read then costs no system call.
+  bool viewed_ = false;
+  platform::TFileMapping view_;
 };
 
 }  // namespace vellum

@@ -19,8 +19,8 @@ struct TFakeBuffer {
   TFakeBuffer* newer_ = nullptr;
 };
 
-// The ring keeps the entries in order through inserts and deletes at every place,
-// growth and shrinking, as a plain vector does.
+// The ring keeps the entries in order through inserts, deletes and buffers moved to a
+// new key at every place, growth and shrinking, as a plain vector does.
 TEST(BufferCacheTest, RingMatchesAPlainList) {
   std::mt19937 random(5);
   std::vector<TFakeBuffer> buffers(3000);
@@ -29,7 +29,7 @@ TEST(BufferCacheTest, RingMatchesAPlainList) {
   std::vector<TFakeBuffer*> reference;
   cache.SetCapacity(16);
   for (int step = 0; step < 20000; ++step) {
-    int what = static_cast<int>(random() % 10);
+    int what = static_cast<int>(random() % 12);
     if (what < 5 || reference.empty()) {
       TFakeBuffer* b = &buffers[random() % buffers.size()];
       std::int32_t position;
@@ -41,8 +41,19 @@ TEST(BufferCacheTest, RingMatchesAPlainList) {
       std::int32_t at = what < 7 ? 0 : static_cast<std::int32_t>(random() % reference.size());
       cache.Delete(at);
       reference.erase(reference.begin() + at);
-    } else {
+    } else if (what == 9) {
       cache.SetCapacity(static_cast<std::int32_t>(reference.size() + random() % 64));
+    } else {
+      // A listed buffer takes a key that no buffer has (odd, and new) and moves there.
+      std::int32_t from = static_cast<std::int32_t>(random() % reference.size());
+      std::int32_t key = 2 * static_cast<std::int32_t>(random() % 3000) + 1;
+      std::int32_t position;
+      if (cache.Find(key, position) >= 0) continue;
+      TFakeBuffer* b = reference[static_cast<std::size_t>(from)];
+      b->key = key;
+      cache.Relist(from, position);
+      reference.erase(reference.begin() + from);
+      reference.insert(reference.begin() + (from < position ? position - 1 : position), b);
     }
     ASSERT_EQ(cache.Count, static_cast<std::int32_t>(reference.size()));
     ASSERT_LE(cache.Count, cache.Capacity);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -96,6 +97,40 @@ TEST_F(PhysicalFileTest, SharedOpensShareOneObjectAndExclusiveIsRefused) {
   b.reset();
   auto x = Opened(dir_ / "S.DAT", true);
   EXPECT_EQ(RaisedCode([&] { Opened(dir_ / "S.DAT"); }), kErrAccessDenied);
+}
+
+// An exclusive file is read through a view of it in memory: what it reads must stay what
+// the file holds through writes, growth, its own cut and one by another program, and the
+// view must not keep the file (and its share lock) after the close.
+TEST_F(PhysicalFileTest, AnExclusiveFileReadsWhatItHoldsThroughWritesAndCuts) {
+  WriteDiskFile(dir_ / "X.DAT", std::string(10000, 'x'));
+  auto h = Opened(dir_ / "X.DAT", true);
+  char text[16] = {};
+  auto readAt = [&](std::int32_t at, std::int32_t count) {
+    h->Seek(at, kSeekFromStart);
+    std::int32_t n = h->Read(text, count, true);
+    return std::string(text, static_cast<std::size_t>(n));
+  };
+  EXPECT_EQ(readAt(9990, 4), "xxxx");
+  h->Seek(9990, kSeekFromStart);
+  h->Write("abcd", 4);
+  EXPECT_EQ(readAt(9990, 4), "abcd");
+  EXPECT_EQ(h->Seek(0, kSeekFromCurrent), 9994);  // the position moves as with a read
+  h->Seek(10000, kSeekFromStart);
+  h->Write("tail", 4);  // past the view
+  EXPECT_EQ(readAt(9998, 6), "xxtail");
+  h->Seek(5000, kSeekFromStart);
+  h->Write(nullptr, 0);  // its own cut
+  EXPECT_EQ(readAt(4998, 6), "xx");
+  // Another program's cut. (The rest of the last page past the new end reads as zeros,
+  // as if that program had overwritten it; the pages past it are gone.)
+  ASSERT_EQ(::truncate((dir_ / "X.DAT").c_str(), 100), 0);
+  EXPECT_EQ(readAt(4500, 4), "");
+  EXPECT_EQ(RaisedCode([&] { h->Read(text, 4, false); }), kErrRead);
+  EXPECT_EQ(readAt(96, 8), "xxxx");
+  h->Close();
+  auto shared = Opened(dir_ / "X.DAT");  // the share lock went with the close
+  EXPECT_TRUE(shared->Opened);
 }
 
 TEST_F(PhysicalFileTest, AFileWithoutWritePermissionOpensReadOnly) {

@@ -1,0 +1,136 @@
+#include "platform/file_mapping.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// A file read past its view this many times is viewed anew: it has grown since.
+constexpr std::int32_t kRemapAfter = 64;
+
+// The views the signal handler knows. A view is published by its base, after its
+// length; a free entry has base 0.
+struct TViewEntry {
+  std::atomic<std::uintptr_t> Base{0};
+  std::atomic<std::uintptr_t> Length{0};
+  std::atomic<bool> Faulted{false};
+  std::atomic<bool> Used{false};
+};
+constexpr std::int32_t kViewEntries = 1024;
+TViewEntry gViews[kViewEntries];
+
+struct sigaction gPreviousAction {};
+std::uintptr_t gPageSize = 4096;
+std::once_flag gHandlerInstalled;
+
+// SIGBUS: a page of a view past the end of a file that was cut. The page is replaced
+// by one of zeros so that the copy can finish, and the view is marked so that its
+// owner throws the copy away. Any other bus error goes on as it would have without us.
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (TViewEntry& view : gViews) {
+    const std::uintptr_t base = view.Base.load(std::memory_order_acquire);
+    if (base == 0 || address < base || address - base >= view.Length.load(std::memory_order_relaxed)) continue;
+    void* page = reinterpret_cast<void*>(address & ~(gPageSize - 1));
+    if (::mmap(page, gPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
+    view.Faulted.store(true, std::memory_order_relaxed);
+    return;
+  }
+  if ((gPreviousAction.sa_flags & SA_SIGINFO) != 0 && gPreviousAction.sa_sigaction) {
+    gPreviousAction.sa_sigaction(signal, info, context);
+    return;
+  }
+  if ((gPreviousAction.sa_flags & SA_SIGINFO) == 0 && gPreviousAction.sa_handler != SIG_DFL &&
+      gPreviousAction.sa_handler != SIG_IGN) {
+    gPreviousAction.sa_handler(signal);
+    return;
+  }
+  // The default action: the faulting access runs again and ends the process.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+}
+
+void InstallHandler() {
+  gPageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &gPreviousAction);
+}
+
+std::int32_t ClaimEntry() {
+  for (std::int32_t i = 0; i < kViewEntries; ++i) {
+    bool expected = false;
+    if (gViews[i].Used.compare_exchange_strong(expected, true)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool TFileMapping::Map(TFileDescriptor fd) {
+  tried_ = true;
+  outside_ = 0;
+  const std::int64_t size = FileSize(fd);
+  if (size <= 0 || static_cast<std::uint64_t>(size) > SIZE_MAX) return false;
+  std::call_once(gHandlerInstalled, InstallHandler);
+  const std::int32_t slot = ClaimEntry();
+  if (slot < 0) return false;
+  void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) {
+    gViews[slot].Used.store(false);
+    return false;
+  }
+  TViewEntry& view = gViews[slot];
+  view.Faulted.store(false, std::memory_order_relaxed);
+  view.Length.store(static_cast<std::uintptr_t>(size), std::memory_order_relaxed);
+  view.Base.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_release);
+  base_ = static_cast<const std::uint8_t*>(base);
+  length_ = size;
+  slot_ = slot;
+  return true;
+}
+
+void TFileMapping::Unmap() {
+  if (!base_) return;
+  TViewEntry& view = gViews[slot_];
+  view.Base.store(0, std::memory_order_release);
+  ::munmap(const_cast<std::uint8_t*>(base_), static_cast<std::size_t>(length_));
+  view.Faulted.store(false, std::memory_order_relaxed);
+  view.Used.store(false, std::memory_order_release);
+  base_ = nullptr;
+  length_ = 0;
+  slot_ = -1;
+}
+
+void TFileMapping::Drop() {
+  Unmap();
+  tried_ = false;
+  outside_ = 0;
+}
+
+bool TFileMapping::ReadAt(TFileDescriptor fd, void* buffer, std::int64_t count, std::int64_t offset) {
+  if (!base_ && (!tried_ || outside_ >= kRemapAfter)) Map(fd);
+  if (base_ && count > 0 && offset >= 0 && offset <= length_ - count) {
+    std::memcpy(buffer, base_ + offset, static_cast<std::size_t>(count));
+    if (!gViews[slot_].Faulted.load(std::memory_order_relaxed)) return true;
+    // The file was cut under the view: made anew at the next read, from its new size.
+    Drop();
+    return false;
+  }
+  // Past the view (or without one): after enough of these the next read views the file
+  // again, at its size then.
+  if (++outside_ >= kRemapAfter) Unmap();
+  return false;
+}
+
+}  // namespace platform
