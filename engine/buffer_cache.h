@@ -93,10 +93,19 @@ class TBufferCache {
 
   // The buffer listed at index from, whose key has just changed, moves to the place of
   // its new key; position is where that key would be inserted with the buffer still
-  // listed at from. Only the entries between the two places move, where a deletion and
-  // an insertion would each move the shorter side of the list.
+  // listed at from. Either the entries between the two places move, or, when that is
+  // more, a deletion and an insertion each move the shorter side of the list (a scan
+  // takes the lowest buffer for a key past the highest).
   void Relist(std::int32_t from, std::int32_t position) {
     void* buffer = buffer_[start_ + from];
+    const std::int32_t between = from < position ? position - 1 - from : from - position;
+    const std::int32_t sides =
+        std::min(from, Count - 1 - from) + std::min(position, Count - position);
+    if (sides < between) {
+      Delete(from);
+      Insert(from < position ? position - 1 : position, static_cast<TBuffer*>(buffer));
+      return;
+    }
     std::int32_t to = position;
     if (from < position) {
       to = position - 1;

@@ -100,7 +100,9 @@ bool TFileMapping::Map(TFileDescriptor fd) {
   return true;
 }
 
-void TFileMapping::Unmap() {
+void TFileMapping::Drop() {
+  tried_ = false;
+  outside_ = 0;
   if (!base_) return;
   TViewEntry& view = gViews[slot_];
   view.Base.store(0, std::memory_order_release);
@@ -112,12 +114,6 @@ void TFileMapping::Unmap() {
   slot_ = -1;
 }
 
-void TFileMapping::Drop() {
-  Unmap();
-  tried_ = false;
-  outside_ = 0;
-}
-
 bool TFileMapping::ReadAt(TFileDescriptor fd, void* buffer, std::int64_t count, std::int64_t offset) {
   if (!base_ && (!tried_ || outside_ >= kRemapAfter)) Map(fd);
   if (base_ && count > 0 && offset >= 0 && offset <= length_ - count) {
@@ -127,10 +123,34 @@ bool TFileMapping::ReadAt(TFileDescriptor fd, void* buffer, std::int64_t count, 
     Drop();
     return false;
   }
-  // Past the view (or without one): after enough of these the next read views the file
-  // again, at its size then.
-  if (++outside_ >= kRemapAfter) Unmap();
+  // Past the view (or without one): after enough of these the view follows the file's
+  // size (or, without a view, the next read tries again).
+  if (++outside_ >= kRemapAfter && base_) Follow(fd);
   return false;
+}
+
+void TFileMapping::Follow(TFileDescriptor fd) {
+  outside_ = 0;
+  const std::int64_t size = FileSize(fd);
+  if (size == length_) return;
+  if (size < length_ || static_cast<std::uint64_t>(size) > SIZE_MAX) {
+    Drop();
+    return;
+  }
+  // Grown: the view grows with it, keeping the pages it has touched.
+  TViewEntry& view = gViews[slot_];
+  view.Base.store(0, std::memory_order_release);
+  void* base = ::mremap(const_cast<std::uint8_t*>(base_), static_cast<std::size_t>(length_),
+                        static_cast<std::size_t>(size), MREMAP_MAYMOVE);
+  if (base == MAP_FAILED) {
+    view.Base.store(reinterpret_cast<std::uintptr_t>(base_), std::memory_order_release);
+    Drop();
+    return;
+  }
+  view.Length.store(static_cast<std::uintptr_t>(size), std::memory_order_relaxed);
+  view.Base.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_release);
+  base_ = static_cast<const std::uint8_t*>(base);
+  length_ = size;
 }
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 // A read-only view of a file in memory, for a file that no other process of the engine
 // may change: one opened with the exclusive share lock. A read of bytes the view holds
 // is a copy, without a system call; the view is made at the first read from the file's
-// size then, and a file that has grown since is read through its descriptor until the
-// view is made again.
+// size then, and a file that has grown since is read through its descriptor until enough
+// such reads make the view follow the file's size.
 //
 // Another program can still cut the file (the share lock is advisory). Touching a page
 // of the view past the new end would end the process with SIGBUS; instead the signal
@@ -35,8 +35,8 @@ class TFileMapping {
 
  private:
   bool Map(TFileDescriptor fd);
-  // The view given up; whether and when it is made again stays as it was.
-  void Unmap();
+  // The view brought to the file's size now: grown, or given up when the file shrank.
+  void Follow(TFileDescriptor fd);
 
   const std::uint8_t* base_ = nullptr;
   std::int64_t length_ = 0;
