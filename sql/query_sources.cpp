@@ -39,6 +39,7 @@ void TDataQuery::ResetSourceFilters() {
     for (std::int32_t j = 0; j < table->Joins.Count; ++j) {
       table->JoinAt(j)->Filter = nullptr;
       table->JoinAt(j)->NullRow = false;
+      table->JoinAt(j)->DropMatches();
     }
   }
   SubSelectFilterHandle = nullptr;

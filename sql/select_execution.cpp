@@ -66,6 +66,11 @@ void TDataQuery::ExecuteBuiltSelect(TDataCursor*& cursor) {
   if (HasConditions) ApplyWhere(1);
   if (ShouldReplan()) Replan();
   if (HasConditions) ApplyWhere(0);
+  // The target filters are in place: the joins that can hold their targets' rows in
+  // memory read them now.
+  if (TJoinMatches::Enabled)
+    for (std::int32_t i = 0; i < Sources.Count; ++i)
+      for (std::int32_t j = 0; j < SourceAt(i)->Joins.Count; ++j) SourceAt(i)->JoinAt(j)->LoadMatches();
   if (Grouped && AllAggregates)
     FillAggregateRow();
   else

@@ -152,11 +152,22 @@ void TSourceTable::CheckJoinConditions() {
 }
 
 void TSourceTable::FirstRow() {
-  Cursor->First();
+  if (Matches)
+    Matches->Restart();
+  else
+    Cursor->First();
   NextRow();
 }
 
-void TSourceTable::NextRow() { AtEnd = Cursor->GetNextRecord(RecordBuffer) == kErrEOF ? 1 : 0; }
+void TSourceTable::NextRow() {
+  if (!Matches) {
+    AtEnd = Cursor->GetNextRecord(RecordBuffer) == kErrEOF ? 1 : 0;
+    return;
+  }
+  AtEnd = Matches->Next(RecordBuffer) ? 0 : 1;
+  // Past the last match the row reads as NULL, as the cursor's blank record does.
+  if (AtEnd) Cursor->BlankRecord(RecordBuffer);
+}
 
 namespace {
 

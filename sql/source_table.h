@@ -76,6 +76,9 @@ class TSourceTable : public TEngineHeapObject {
   std::uint8_t* RecordBuffer = nullptr;
   TSystemList Joins;
   std::uint8_t AtEnd = 0;
+  // Set while the join to this table holds its rows in memory: the walk reads the
+  // rows matching the owner's current row from there instead of from the cursor.
+  TJoinMatches* Matches = nullptr;
 
  private:
   // Set between a successful open and the close: names are fixed meanwhile.

@@ -88,6 +88,19 @@ void TTableJoin::ApplyFilter() {
   cursor->ActivateFilter(Filter);
 }
 
+void TTableJoin::DropMatches() {
+  if (MatchesLoaded && Target->Matches == &Matches) Target->Matches = nullptr;
+  MatchesLoaded = false;
+  Matches.Clear();
+}
+
+void TTableJoin::LoadMatches() {
+  DropMatches();
+  if (!TJoinMatches::Serves(*this) || !Matches.Load(*this)) return;
+  MatchesLoaded = true;
+  Target->Matches = &Matches;
+}
+
 TExpToken* TTableJoin::BuildTargetFilter(const TExpToken* node) {
   if (!node) return nullptr;
   const bool function = node->Kind == etFunction;
@@ -144,7 +157,12 @@ TExpToken* TTableJoin::BuildTargetFilter(const TExpToken* node) {
 
 bool TTableJoin::StartTarget(bool applyFilter) {
   NullRow = false;
-  if (applyFilter && Kind != jkPlaceholder) ApplyFilter();
+  if (applyFilter && Kind != jkPlaceholder) {
+    if (MatchesLoaded)
+      Matches.Find();
+    else
+      ApplyFilter();
+  }
   if (Target->FirstJoinedRow()) return true;
   if (Kind != jkLeftOuter) return false;
   // The owner's row comes out once, with the target and everything joined to it NULL.

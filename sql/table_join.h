@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "expressions/exp_token.h"
+#include "sql/join_matches.h"
 #include "support/engine_heap.h"
 
 namespace vellum {
@@ -33,6 +34,12 @@ class TTableJoin : public TEngineHeapObject {
   // operator, for a join that re-planning turned around.
   void SwapSides();
   void DropFilter();
+  // Forgets the target rows held for the last execution.
+  void DropMatches();
+  // Holds the target's rows in memory for this execution when the join allows it
+  // (TJoinMatches::Serves) and they fit; the walk then reads them instead of
+  // filtering the target's cursor for each owner row.
+  void LoadMatches();
   // Sets or replaces the target's filter for the owner's current row.
   void ApplyFilter();
   // A new tree, owned by the caller, that selects the target rows matching the
@@ -54,6 +61,9 @@ class TTableJoin : public TEngineHeapObject {
   // The target and every table reached from it stand on their NULL row for the
   // owner's current row: the walk does not advance them for it.
   bool NullRow = false;
+  // The target's rows by join value while MatchesLoaded is set.
+  TJoinMatches Matches;
+  bool MatchesLoaded = false;
 };
 
 }  // namespace vellum
