@@ -73,7 +73,7 @@ bool TJoinMatches::Load(const TTableJoin& join) {
   recordSize_ = t->RecordSize;
   const std::int64_t perRow = recordSize_ + width_ + 3 * static_cast<std::int64_t>(sizeof(std::int32_t));
   const std::int64_t count = t->Cursor->GetRecordCount();
-  if (count * perRow > kMaxBytes) return false;
+  if (count * perRow > MaxBytes) return false;
   records_.reserve(static_cast<std::size_t>(count * recordSize_));
   keys_.reserve(static_cast<std::size_t>(count * width_));
 
@@ -82,7 +82,7 @@ bool TJoinMatches::Load(const TTableJoin& join) {
   t->Cursor->First();
   while (t->Cursor->GetNextRecord(t->RecordBuffer) == 0) {
     // A view that grew since it was counted may still pass the bound.
-    if (++rows * perRow > kMaxBytes) {
+    if (++rows * perRow > MaxBytes) {
       Clear();
       return false;
     }

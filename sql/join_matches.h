@@ -16,9 +16,9 @@ class TTableJoin;
 
 class TJoinMatches {
  public:
-  // At most this many bytes of rows, keys and links are held for one join; a larger
-  // target is walked through its filter as before.
-  static constexpr std::int64_t kMaxBytes = 16 * 1024 * 1024;
+  // At most this many bytes of rows, keys and links are held for one join (16 MiB); a
+  // larger target is walked through its filter as before. Tests lower it.
+  static inline std::int64_t MaxBytes = 16 * 1024 * 1024;
   // Off, every join filters its target's cursor for each owner row: the tests compare
   // the two walks.
   static inline bool Enabled = true;
@@ -29,7 +29,7 @@ class TJoinMatches {
   // images refer to open buffers of its cursor.
   static bool Serves(const TTableJoin& join);
 
-  // Reads the target's view into memory; false (nothing kept) when it exceeds kMaxBytes.
+  // Reads the target's view into memory; false (nothing kept) when it exceeds MaxBytes.
   bool Load(const TTableJoin& join);
   // Positions before the target rows whose join value equals the owner's current one;
   // a NULL owner value meets the target's NULL values, as the filter's equality does.

@@ -81,6 +81,8 @@ TEST_F(JoinMatchesTest, GiveTheRowsOfTheFilteredWalk) {
   const TCase cases[] = {
       {"SELECT o.x, g.x FROM o, g WHERE o.k = g.k", true},
       {"SELECT o.x, g.x FROM o LEFT JOIN g ON o.k = g.k", true},
+      {"SELECT o.x, g.x FROM o JOIN g ON g.k = o.k", true},
+      {"SELECT o.x, g.x FROM g RIGHT JOIN o ON o.k = g.k", true},
       {"SELECT o.x, g.x FROM o, g WHERE o.s = g.s", true},
       {"SELECT o.x, gk.x FROM o, gk WHERE o.k = gk.k", true},
       {"SELECT o.x, gk.x FROM o LEFT JOIN gk ON gk.k = o.k", true},
@@ -130,6 +132,16 @@ TEST_F(JoinMatchesTest, KeepTheFilteredWalksMeaningOfNull) {
   EXPECT_EQ(testing::Joined(Rows("SELECT o.x, g.x FROM o LEFT JOIN g ON o.s = g.s", true, held)),
             "10,1|10,4|20,5|30,3|40,1|40,4|50,NULL|60,2|70,7");
   EXPECT_TRUE(held);
+}
+
+TEST_F(JoinMatchesTest, ATargetBeyondTheBoundIsFilteredForEachRow) {
+  const std::int64_t bound = TJoinMatches::MaxBytes;
+  TJoinMatches::MaxBytes = 100;
+  bool held = true;
+  const std::vector<std::string> rows = Rows("SELECT o.x, g.x FROM o LEFT JOIN g ON o.k = g.k", true, held);
+  TJoinMatches::MaxBytes = bound;
+  EXPECT_FALSE(held);
+  EXPECT_EQ(testing::Joined(rows), "10,1|10,4|20,5|30,3|40,1|40,4|50,NULL|60,2|70,7");
 }
 
 TEST_F(JoinMatchesTest, AReexecutedStatementReadsTheTargetAgain) {
