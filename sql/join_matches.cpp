@@ -36,12 +36,14 @@ bool HasBlobField(TDataCursor& cursor) {
 
 }  // namespace
 
-bool TJoinMatches::Serves(const TTableJoin& join) {
-  if (join.Kind != jkInner && join.Kind != jkLeftOuter) return false;
-  const TExpToken* c = join.Condition;
-  if (!c || c->Kind != etBinary || c->Operator != opEqual) return false;
-  const TExpToken* target = c->Right;
-  const TExpToken* owner = c->Left;
+bool TJoinMatches::CollectParts(const TTableJoin& join, const TExpToken* node, std::vector<TPart>* parts,
+                                std::int32_t& count) {
+  if (!node || node->Kind != etBinary) return false;
+  if (node->Operator == opAnd)
+    return CollectParts(join, node->Left, parts, count) && CollectParts(join, node->Right, parts, count);
+  if (node->Operator != opEqual || ++count > kMaxParts) return false;
+  const TExpToken* target = node->Right;
+  const TExpToken* owner = node->Left;
   if (!target || !owner || target->Kind != etColumn || owner->Kind != etColumn) return false;
   if (target->SourceTable != join.Target || !owner->SourceTable || owner->SourceTable == join.Target) return false;
   if (target->FieldNo <= 0 || owner->FieldNo <= 0) return false;
@@ -56,28 +58,36 @@ bool TJoinMatches::Serves(const TTableJoin& join) {
   // Texts are left to the filter: its equality passes over trailing blanks and takes
   // an empty text for NULL.
   if (td.DataType != od.DataType || FixedValueSize(td.DataType) == 0) return false;
-  return !HasBlobField(*t->Cursor);
+  if (parts)
+    parts->push_back({o, static_cast<std::uint16_t>(owner->FieldNo), static_cast<std::uint16_t>(target->FieldNo),
+                      FixedValueSize(td.DataType)});
+  return true;
+}
+
+bool TJoinMatches::Serves(const TTableJoin& join) {
+  if (join.Kind != jkInner && join.Kind != jkLeftOuter) return false;
+  std::int32_t count = 0;
+  return CollectParts(join, join.Condition, nullptr, count) && !HasBlobField(*join.Target->Cursor);
 }
 
 bool TJoinMatches::Load(const TTableJoin& join) {
   Clear();
-  const TExpToken* c = join.Condition;
-  TSourceTable* t = join.Target;
-  owner_ = c->Left->SourceTable;
-  ownerField_ = static_cast<std::uint16_t>(c->Left->FieldNo);
-  const auto targetField = static_cast<std::uint16_t>(c->Right->FieldNo);
-  TEngineFieldDesc td;
-  t->Cursor->GetTableFieldDesc(targetField, td);
-  valueSize_ = FixedValueSize(td.DataType);
-  width_ = 1 + valueSize_;
+  std::int32_t count = 0;
+  if (!CollectParts(join, join.Condition, &parts_, count)) return false;
+  target_ = join.Target;
+  TSourceTable* t = target_;
+  width_ = 0;
+  for (const TPart& part : parts_) width_ += 1 + part.Size;
   recordSize_ = t->RecordSize;
   const std::int64_t perRow = recordSize_ + width_ + 3 * static_cast<std::int64_t>(sizeof(std::int32_t));
-  const std::int64_t count = t->Cursor->GetRecordCount();
-  if (count * perRow > MaxBytes) return false;
-  records_.reserve(static_cast<std::size_t>(count * recordSize_));
-  keys_.reserve(static_cast<std::size_t>(count * width_));
+  const std::int64_t rowCount = t->Cursor->GetRecordCount();
+  if (rowCount * perRow > MaxBytes) {
+    Clear();
+    return false;
+  }
+  records_.reserve(static_cast<std::size_t>(rowCount * recordSize_));
+  keys_.reserve(static_cast<std::size_t>(rowCount * width_));
 
-  std::uint8_t value[kFieldValueSize + 1];
   std::int64_t rows = 0;
   t->Cursor->First();
   while (t->Cursor->GetNextRecord(t->RecordBuffer) == 0) {
@@ -87,10 +97,8 @@ bool TJoinMatches::Load(const TTableJoin& join) {
       return false;
     }
     records_.insert(records_.end(), t->RecordBuffer, t->RecordBuffer + recordSize_);
-    bool isNull = false;
-    t->Cursor->GetTableField(targetField, t->RecordBuffer, isNull, value);
     keys_.resize(keys_.size() + width_);
-    MakeKey(value, isNull, keys_.data() + keys_.size() - width_);
+    MakeKey(t->RecordBuffer, keys_.data() + keys_.size() - width_);
   }
 
   // Each value's rows are chained in the order read.
@@ -122,11 +130,21 @@ bool TJoinMatches::Load(const TTableJoin& join) {
   return true;
 }
 
-void TJoinMatches::MakeKey(const std::uint8_t* value, bool isNull, std::uint8_t* key) const {
-  std::memset(key, 0, width_);
-  if (isNull) return;
-  key[0] = 1;
-  std::memcpy(key + 1, value, valueSize_);
+void TJoinMatches::MakeKey(const std::uint8_t* targetRecord, std::uint8_t* key) const {
+  std::uint8_t value[kFieldValueSize + 1];
+  for (const TPart& part : parts_) {
+    bool isNull = false;
+    if (targetRecord)
+      target_->Cursor->GetTableField(part.TargetField, targetRecord, isNull, value);
+    else
+      part.Owner->Cursor->GetTableField(part.OwnerField, part.Owner->RecordBuffer, isNull, value);
+    key[0] = isNull ? 0 : 1;
+    if (isNull)
+      std::memset(key + 1, 0, part.Size);
+    else
+      std::memcpy(key + 1, value, part.Size);
+    key += 1 + part.Size;
+  }
 }
 
 std::uint64_t TJoinMatches::Hash(const std::uint8_t* key) const {
@@ -144,11 +162,8 @@ std::int32_t TJoinMatches::Lookup(const std::uint8_t* key) const {
 }
 
 void TJoinMatches::Find() {
-  std::uint8_t value[kFieldValueSize + 1];
-  std::uint8_t key[kFieldValueSize + 2];
-  bool isNull = false;
-  owner_->Cursor->GetTableField(ownerField_, owner_->RecordBuffer, isNull, value);
-  MakeKey(value, isNull, key);
+  std::uint8_t key[kMaxParts * (1 + 4)];
+  MakeKey(nullptr, key);
   first_ = slots_.empty() ? -1 : Lookup(key);
   next_row_ = first_;
 }
@@ -169,6 +184,8 @@ void TJoinMatches::Clear() {
   next_.shrink_to_fit();
   slots_.clear();
   slots_.shrink_to_fit();
+  parts_.clear();
+  target_ = nullptr;
   mask_ = 0;
   first_ = next_row_ = -1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // TJoinMatches: the rows of a join's target held in memory by their join value. An
-// equality join of a target column with an owner column of the same type then finds
-// an owner row's partners by one hash probe, instead of replacing the filter on the
+// equality join (or an AND of equalities) of target columns with columns of other
+// tables of the same types then finds an owner row's partners by one hash probe, instead of replacing the filter on the
 // target's cursor (a key search with its change checks and reader locks) for every
 // owner row. The rows are those of the target's view as its own filters leave it,
 // read once per execution in the cursor's order, so each owner row meets its
@@ -11,6 +11,7 @@
 
 namespace vellum {
 
+class TExpToken;
 class TSourceTable;
 class TTableJoin;
 
@@ -23,10 +24,10 @@ class TJoinMatches {
   // the two walks.
   static inline bool Enabled = true;
 
-  // The join is one equality between a column of the target and a column of another
-  // table of the same type whose values compare equal exactly when their bytes do (the
-  // whole-number, date and time types), and the target has no BLOB field, whose record
-  // images refer to open buffers of its cursor.
+  // The join's condition is an equality, or an AND of equalities, each between a column
+  // of the target and a column of another table of the same type whose values compare
+  // equal exactly when their bytes do (the whole-number, date and time types); and the
+  // target has no BLOB field, whose record images refer to open buffers of its cursor.
   static bool Serves(const TTableJoin& join);
 
   // Reads the target's view into memory; false (nothing kept) when it exceeds MaxBytes.
@@ -41,14 +42,25 @@ class TJoinMatches {
   void Clear();
 
  private:
-  // The key of a value: a not-null byte and the value's bytes; all zero for NULL.
-  void MakeKey(const std::uint8_t* value, bool isNull, std::uint8_t* key) const;
+  // One equality of the condition: the column of the target and the column it equals.
+  struct TPart {
+    TSourceTable* Owner;
+    std::uint16_t OwnerField;
+    std::uint16_t TargetField;
+    std::int32_t Size;
+  };
+  static constexpr std::int32_t kMaxParts = 16;
+  // Collects the equalities of the condition; false at anything else.
+  static bool CollectParts(const TTableJoin& join, const TExpToken* node, std::vector<TPart>* parts,
+                           std::int32_t& count);
+  // The key of a row: for each part a not-null byte and the value's bytes (all zero
+  // for NULL), read from the target's record or from the owners' current rows.
+  void MakeKey(const std::uint8_t* targetRecord, std::uint8_t* key) const;
   std::uint64_t Hash(const std::uint8_t* key) const;
   std::int32_t Lookup(const std::uint8_t* key) const;
 
-  TSourceTable* owner_ = nullptr;
-  std::uint16_t ownerField_ = 0;
-  std::int32_t valueSize_ = 0;
+  TSourceTable* target_ = nullptr;
+  std::vector<TPart> parts_;
   std::int32_t width_ = 0;
   std::int32_t recordSize_ = 0;
   std::vector<std::uint8_t> records_;

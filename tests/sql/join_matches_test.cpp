@@ -48,7 +48,7 @@ class JoinMatchesTest : public SqlTest {
               {{V(1), V("ab"), V(-1), V(1)},
                {V(3), V("zz"), V(3), V(2)},
                {kNull, kNull, kNull, V(3)},
-               {V(1), V("ab"), V(-1), V(4)},
+               {V(1), V("ab"), V(5), V(4)},
                {V(2), V("ab "), V(2), V(5)},
                {V(9), V("AB"), V(9), V(6)},
                {V(0), V("abc"), V(0), V(7)}});
@@ -92,6 +92,9 @@ TEST_F(JoinMatchesTest, GiveTheRowsOfTheFilteredWalk) {
       {"SELECT o.x, gk.x FROM o, gk WHERE o.k = gk.k AND gk.k < 3", true},
       {"SELECT o.x, g.x FROM o LEFT JOIN g ON o.k = g.k WHERE g.x IS NULL", true},
       {"SELECT o.x, g.x FROM o LEFT JOIN g ON o.k = g.k AND g.x > 3", true},
+      // Keys of two columns.
+      {"SELECT o.x, g.x FROM o, g WHERE o.k = g.k AND g.s = o.s", true},
+      {"SELECT o.x, g.x FROM o LEFT JOIN g ON o.k = g.k AND o.s = g.s", true},
       // A chain, and two joins of one owner turning like an odometer.
       {"SELECT o.x, g.x, gk.x FROM o, g, gk WHERE o.k = g.k AND g.s = gk.k", true},
       {"SELECT o.x, g.x, gk.x FROM o, g, gk WHERE o.k = g.k AND o.k = gk.k", true},
@@ -108,6 +111,8 @@ TEST_F(JoinMatchesTest, GiveTheRowsOfTheFilteredWalk) {
       {"SELECT o.x, g.x FROM o, g WHERE o.k = g.s", false},
       {"SELECT o.x, g.x FROM o, g WHERE o.k < g.k", false},
       {"SELECT o.x, g.x FROM o, g WHERE o.k + 1 = g.k", false},
+      {"SELECT o.x, g.x FROM o LEFT JOIN g ON o.k = g.k OR o.s = g.s", false},
+      {"SELECT o.x, g.x FROM o LEFT JOIN g ON o.k = g.k AND o.s <= g.s", false},
       {"SELECT lo.t, lg.x FROM lo, lg WHERE lo.t = lg.t", false},
   };
   for (const TCase& c : cases) {
@@ -130,7 +135,7 @@ TEST_F(JoinMatchesTest, KeepTheFilteredWalksMeaningOfNull) {
             "10,1|10,4|20,5|30,3|40,1|40,4|60,2|70,7");
   EXPECT_TRUE(held);
   EXPECT_EQ(testing::Joined(Rows("SELECT o.x, g.x FROM o LEFT JOIN g ON o.s = g.s", true, held)),
-            "10,1|10,4|20,5|30,3|40,1|40,4|50,NULL|60,2|70,7");
+            "10,1|20,5|30,3|40,1|50,NULL|60,2|70,7");
   EXPECT_TRUE(held);
 }
 
