@@ -165,13 +165,13 @@ void TJoinMatches::Find() {
   std::uint8_t key[kMaxParts * (1 + 4)];
   MakeKey(nullptr, key);
   first_ = slots_.empty() ? -1 : Lookup(key);
-  next_row_ = first_;
+  nextRow_ = first_;
 }
 
 bool TJoinMatches::Next(std::uint8_t* record) {
-  if (next_row_ < 0) return false;
-  std::memcpy(record, records_.data() + static_cast<std::size_t>(next_row_) * recordSize_, recordSize_);
-  next_row_ = next_[next_row_];
+  if (nextRow_ < 0) return false;
+  std::memcpy(record, records_.data() + static_cast<std::size_t>(nextRow_) * recordSize_, recordSize_);
+  nextRow_ = next_[nextRow_];
   return true;
 }
 
@@ -187,7 +187,7 @@ void TJoinMatches::Clear() {
   parts_.clear();
   target_ = nullptr;
   mask_ = 0;
-  first_ = next_row_ = -1;
+  first_ = nextRow_ = -1;
 }
 
 }  // namespace vellum

@@ -1,9 +1,9 @@
 #pragma once
 // TJoinMatches: the rows of a join's target held in memory by their join value. An
 // equality join (or an AND of equalities) of target columns with columns of other
-// tables of the same types then finds an owner row's partners by one hash probe, instead of replacing the filter on the
-// target's cursor (a key search with its change checks and reader locks) for every
-// owner row. The rows are those of the target's view as its own filters leave it,
+// tables of the same types then finds an owner row's partners by one hash probe,
+// instead of replacing the filter on the target's cursor (a key search with its change
+// checks and reader locks) for every owner row. The rows are those of the target's view as its own filters leave it,
 // read once per execution in the cursor's order, so each owner row meets its
 // partners in the order the filtered walk would give them.
 #include <cstdint>
@@ -36,7 +36,7 @@ class TJoinMatches {
   // a NULL owner value meets the target's NULL values, as the filter's equality does.
   void Find();
   // Back before the first row that Find chose.
-  void Restart() { next_row_ = first_; }
+  void Restart() { nextRow_ = first_; }
   // Copies the next chosen row into the record; false past the last.
   bool Next(std::uint8_t* record);
   void Clear();
@@ -71,7 +71,7 @@ class TJoinMatches {
   std::vector<std::int32_t> slots_;
   std::uint64_t mask_ = 0;
   std::int32_t first_ = -1;
-  std::int32_t next_row_ = -1;
+  std::int32_t nextRow_ = -1;
 };
 
 }  // namespace vellum
