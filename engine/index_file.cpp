@@ -149,6 +149,7 @@ void TIndexFile::ReadHeader() {
   if (Encrypted()) UnscrambleRun(readBuffer_, kIndexFileHeaderSize);
   CheckSecondaryCount(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
+  lastLookup_.Valid = false;
   SetHeaderChanged(false);
 }
 
@@ -171,6 +172,7 @@ bool TIndexFile::HeaderChanged() {
   // descriptors steer every key and page operation that follows.
   CheckHeaderImage(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
+  lastLookup_.Valid = false;
   return true;
 }
 
@@ -296,6 +298,8 @@ void TIndexFile::GetIndexDesc(std::int32_t index, TEngineIndexDesc& desc) const 
 }
 
 void TIndexFile::PutDesc(std::int32_t index, const TEngineIndexDesc& desc) {
+  // A descriptor that changes may change the key order a remembered lookup followed.
+  lastLookup_.Valid = false;
   StoreIndexDesc(desc, header_ + IndexDescOffset(index));
   SetHeaderChanged(true);
 }
@@ -359,7 +363,7 @@ void TIndexFile::SetPrimaryIndex(const TEngineIndexDesc& desc) {
     slot.FieldCount = desc.FieldCount;
     std::memcpy(slot.FieldNumbers, desc.FieldNumbers, sizeof slot.FieldNumbers);
     std::memcpy(slot.FieldDescending, desc.FieldDescending, sizeof slot.FieldDescending);
-    StoreIndexDesc(slot, header_ + IndexDescOffset(0));
+    PutDesc(0, slot);
   }
   SetHeaderChanged(true);
 }
@@ -384,6 +388,7 @@ void TIndexFile::AddSecondaryIndex(const TEngineIndexDesc& desc) {
 
 void TIndexFile::DeleteIndex(std::int32_t index, bool remove) {
   ++pageGeneration_;
+  lastLookup_.Valid = false;
   if (index == 0) {
     header_[h::kNoPrimaryIndex] = 1;
     ClearIndexDesc(0);

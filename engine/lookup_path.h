@@ -3,9 +3,10 @@
 // found no such key. The insert of that key which follows it (the duplicate test of a
 // unique index comes right before the insert) walks the same pages to the same entries,
 // so it takes the positions from here instead of searching each page again. The path
-// holds only while the file's page generation stands: every key operation and every
-// drop of the caches raises it, and the pages must still have the offsets and entry
-// counts that the lookup saw.
+// holds only while the file's page generation stands (every key operation and every
+// drop of the caches raises it) and no descriptor or header changed (the index file
+// forgets the path then), and the pages must still have the offsets and entry counts
+// that the lookup saw.
 #include <cstdint>
 #include <cstring>
 
