@@ -9,7 +9,9 @@
 //
 // Keys are looked up through an open-addressing table with linear probing (deletion
 // shifts the following entries back), and the stored buffers form a chain in storing
-// order; the arrays are allocated once, at the first store, and never per buffer.
+// order; the arrays are allocated once, at the first store, and never per buffer. Each
+// bucket holds its key beside the slot number, so that probing and the shifts of a
+// deletion read the table alone, not the slots.
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +29,7 @@ class TBufferStore {
     if (count_ == 0) return nullptr;
     const std::int32_t bucket = FindBucket(key);
     if (bucket < 0) return nullptr;
-    const std::int32_t slot = buckets_[static_cast<std::size_t>(bucket)];
+    const std::int32_t slot = buckets_[static_cast<std::size_t>(bucket)].Slot;
     TBuffer* buffer = slots_[static_cast<std::size_t>(slot)].Buffer;
     RemoveBucket(bucket);
     FreeSlot(slot);
@@ -58,8 +60,8 @@ class TBufferStore {
     newest_ = slot;
     if (oldest_ < 0) oldest_ = slot;
     std::size_t b = Home(key);
-    while (buckets_[b] >= 0) b = (b + 1) & mask_;
-    buckets_[b] = slot;
+    while (buckets_[b].Slot >= 0) b = (b + 1) & mask_;
+    buckets_[b] = TBucket{slot, key};
     ++count_;
     bytes_ += bytes;
   }
@@ -86,6 +88,10 @@ class TBufferStore {
   std::int64_t MaxBytes() const { return maxBytes_; }
 
  private:
+  struct TBucket {
+    std::int32_t Slot = -1;  // -1: empty
+    std::int32_t Key = 0;
+  };
   struct TSlot {
     std::int32_t Key = 0;
     TBuffer* Buffer = nullptr;
@@ -102,7 +108,7 @@ class TBufferStore {
     std::size_t size = 2;
     std::int32_t bits = 1;
     for (; size < 2 * static_cast<std::size_t>(maxBuffers_); size <<= 1) ++bits;
-    buckets_.assign(size, -1);
+    buckets_.assign(size, TBucket());
     mask_ = size - 1;
     shift_ = 64 - bits;
   }
@@ -116,9 +122,8 @@ class TBufferStore {
 
   std::int32_t FindBucket(std::int32_t key) const {
     for (std::size_t b = Home(key);; b = (b + 1) & mask_) {
-      const std::int32_t slot = buckets_[b];
-      if (slot < 0) return -1;
-      if (slots_[static_cast<std::size_t>(slot)].Key == key) return static_cast<std::int32_t>(b);
+      if (buckets_[b].Slot < 0) return -1;
+      if (buckets_[b].Key == key) return static_cast<std::int32_t>(b);
     }
   }
 
@@ -126,14 +131,14 @@ class TBufferStore {
   // otherwise no longer be found.
   void RemoveBucket(std::int32_t bucket) {
     std::size_t hole = static_cast<std::size_t>(bucket);
-    buckets_[hole] = -1;
-    for (std::size_t b = (hole + 1) & mask_; buckets_[b] >= 0; b = (b + 1) & mask_) {
-      const std::size_t home = Home(slots_[static_cast<std::size_t>(buckets_[b])].Key);
+    buckets_[hole] = TBucket();
+    for (std::size_t b = (hole + 1) & mask_; buckets_[b].Slot >= 0; b = (b + 1) & mask_) {
+      const std::size_t home = Home(buckets_[b].Key);
       // The entry may fill the hole when its home does not lie cyclically in (hole, b].
       const bool reachable = hole < b ? (home > hole && home <= b) : (home > hole || home <= b);
       if (reachable) continue;
       buckets_[hole] = buckets_[b];
-      buckets_[b] = -1;
+      buckets_[b] = TBucket();
       hole = b;
     }
   }
@@ -157,7 +162,7 @@ class TBufferStore {
   std::int32_t maxBuffers_;
   std::int64_t maxBytes_;
   std::vector<TSlot> slots_;
-  std::vector<std::int32_t> buckets_;
+  std::vector<TBucket> buckets_;
   std::size_t mask_ = 0;
   std::int32_t shift_ = 63;
   std::int32_t freeHead_ = -1;

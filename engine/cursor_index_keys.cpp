@@ -105,16 +105,19 @@ void TDataCursor::DecActiveCount() { table_->DecActiveCount(); }
 void TDataCursor::CheckIndexKeySize(std::uint8_t index) const {
   if (index == kPhysicalOrder || index == kSysDeletedIndex) return;
   // Every key buffer of the engine holds 528 bytes. The header was checked when it was
-  // read, but this is where a key size reaches the buffers.
+  // read, but this is where a key size reaches the buffers. The size is read where it
+  // stands; the descriptor is decoded only for the error's index name.
+  if (table_->IndexFile().IndexKeySize(index) <= kMaxKeySize) return;
   TEngineIndexDesc desc;
   table_->GetIndexDesc(index, desc);
-  if (desc.KeySize > kMaxKeySize) SignalEngineError(kErrHeaderCorrupt, tableName_, "", desc.GetName(), "");
+  SignalEngineError(kErrHeaderCorrupt, tableName_, "", desc.GetName(), "");
 }
 
 void TDataCursor::LoadIndexInfo() {
-  CheckIndexKeySize(indexNumber_);
   TEngineIndexDesc desc;
   GetIndexDesc(indexNumber_, desc);
+  if (indexNumber_ != kPhysicalOrder && indexNumber_ != kSysDeletedIndex && desc.KeySize > kMaxKeySize)
+    SignalEngineError(kErrHeaderCorrupt, tableName_, "", desc.GetName(), "");
   indexName_ = indexNumber_ == kPhysicalOrder ? std::string() : desc.GetName();
   keyLength_ = indexNumber_ == kSysDeletedIndex ? kSysDeletedKeySize : desc.KeySize;
   keyFieldCount_ = desc.FieldCount;

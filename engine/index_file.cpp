@@ -149,6 +149,7 @@ void TIndexFile::ReadHeader() {
   if (Encrypted()) UnscrambleRun(readBuffer_, kIndexFileHeaderSize);
   CheckSecondaryCount(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
+  lastLookup_.Valid = false;
   SetHeaderChanged(false);
 }
 
@@ -171,6 +172,7 @@ bool TIndexFile::HeaderChanged() {
   // descriptors steer every key and page operation that follows.
   CheckHeaderImage(readBuffer_);
   std::memcpy(header_, readBuffer_, kIndexFileHeaderSize);
+  lastLookup_.Valid = false;
   return true;
 }
 
@@ -296,6 +298,8 @@ void TIndexFile::GetIndexDesc(std::int32_t index, TEngineIndexDesc& desc) const 
 }
 
 void TIndexFile::PutDesc(std::int32_t index, const TEngineIndexDesc& desc) {
+  // A descriptor that changes may change the key order a remembered lookup followed.
+  lastLookup_.Valid = false;
   StoreIndexDesc(desc, header_ + IndexDescOffset(index));
   SetHeaderChanged(true);
 }
@@ -359,7 +363,7 @@ void TIndexFile::SetPrimaryIndex(const TEngineIndexDesc& desc) {
     slot.FieldCount = desc.FieldCount;
     std::memcpy(slot.FieldNumbers, desc.FieldNumbers, sizeof slot.FieldNumbers);
     std::memcpy(slot.FieldDescending, desc.FieldDescending, sizeof slot.FieldDescending);
-    StoreIndexDesc(slot, header_ + IndexDescOffset(0));
+    PutDesc(0, slot);
   }
   SetHeaderChanged(true);
 }
@@ -384,6 +388,7 @@ void TIndexFile::AddSecondaryIndex(const TEngineIndexDesc& desc) {
 
 void TIndexFile::DeleteIndex(std::int32_t index, bool remove) {
   ++pageGeneration_;
+  lastLookup_.Valid = false;
   if (index == 0) {
     header_[h::kNoPrimaryIndex] = 1;
     ClearIndexDesc(0);
@@ -404,6 +409,10 @@ void TIndexFile::DeleteIndex(std::int32_t index, bool remove) {
     header_[h::kSecondaryCount] = static_cast<std::uint8_t>(count - 1);
   }
   SetHeaderChanged(true);
+}
+
+std::uint16_t TIndexFile::IndexKeySize(std::int32_t index) const {
+  return GetU16(header_ + IndexDescOffset(index) + d::kKeySize);
 }
 
 std::int32_t TIndexFile::RootPage(std::int32_t index) const {
@@ -508,13 +517,12 @@ TPage* TIndexFile::TakeCacheSlot(std::int32_t index, std::int32_t offset, std::i
         Raise(kErrIndexCorrupt);
       }
       limits_[index] += kCacheGrowth;
+      cachesMayBeAbove_ = true;
       page = kept ? kept : pool_->Pop();
     }
   }
-  TEngineIndexDesc desc;
-  GetIndexDesc(index, desc);
   page->PageOffset = offset;
-  page->TakeSettings(static_cast<std::uint8_t>(index), desc);
+  GiveIndexSettings(index, page);
   list.Insert(position, page);
   ChainToFront(index, page);
   return page;
@@ -528,15 +536,24 @@ void TIndexFile::StorePage(TPage* page) {
 TPage* TIndexFile::TakeStoredPage(std::int32_t index, std::int32_t offset) {
   TPage* page = store_.Take(offset);
   if (!page) return nullptr;
-  TEngineIndexDesc desc;
-  GetIndexDesc(index, desc);
+  const std::uint8_t* desc = header_ + IndexDescOffset(index);
   // A page stored for another index, or under other settings, is read again.
-  if (page->IndexNumber() != index || page->KeySize() != desc.KeySize || page->Descending() != (desc.Descending != 0) ||
-      page->Unique() != (desc.Unique != 0) || page->Compression() != desc.Compression) {
+  if (page->IndexNumber() != index || page->KeySize() != GetU16(desc + d::kKeySize) ||
+      page->Descending() != (desc[d::kDescending] != 0) || page->Unique() != (desc[d::kUnique] != 0) ||
+      page->Compression() != desc[d::kCompression]) {
     pool_->Push(page);
     return nullptr;
   }
+  // Its entries were last used long ago: their lines are asked for all at once, so
+  // that the search and the insert that follow do not wait for them one by one.
+  page->PrefetchEntries();
   return page;
+}
+
+void TIndexFile::GiveIndexSettings(std::int32_t index, TPage* page) const {
+  const std::uint8_t* desc = header_ + IndexDescOffset(index);
+  page->SetSettings(static_cast<std::uint8_t>(index), GetU16(desc + d::kKeySize), desc[d::kDescending] != 0,
+                    desc[d::kUnique] != 0, desc[d::kCompression]);
 }
 
 void TIndexFile::DropStore() {
@@ -640,9 +657,7 @@ void TIndexFile::AllocatePage(TIndexCursor& cursor, TPage*& page) {
   page = nullptr;
   if (!GetPage(cursor, offset, page, true) || !page) Raise(kErrIndexCorrupt);
   SetFreePageHead(index, page->Next());
-  TEngineIndexDesc desc;
-  GetIndexDesc(index, desc);
-  page->TakeSettings(static_cast<std::uint8_t>(index), desc);
+  GiveIndexSettings(index, page);
   page->Clear();
 }
 
@@ -675,6 +690,8 @@ bool TIndexFile::FlushPages() {
   }
   if (work_.Count == 0) return false;
   work_.Sort(CompareOffsets);
+  // Asked once for all runs: the session's setting does not change during a write-back.
+  const bool forced = table_->ForceBufferFlush();
   std::int32_t first = 0;
   while (first < work_.Count) {
     std::int32_t end = first + 1;
@@ -684,8 +701,11 @@ bool TIndexFile::FlushPages() {
     const std::int32_t bytes = (end - first) * kIndexPageSize;
     ResizeBuffer(bytes, kBufferStep, writeBuffer_, writeCapacity_);
     try {
-      for (std::int32_t i = first; i < end; ++i)
+      for (std::int32_t i = first; i < end; ++i) {
+        // The start of the next page's entries comes in while this one is packed.
+        if (i + 1 < work_.Count) work_.At<TPage>(i + 1)->PrefetchEntries(512);
         work_.At<TPage>(i)->Pack(writeBuffer_ + static_cast<std::int64_t>(i - first) * kIndexPageSize);
+      }
       WriteAt(work_.At<TPage>(first)->PageOffset, writeBuffer_, bytes);
     } catch (...) {
       // Packing marks a page clean; a run that did not reach the file stays modified,
@@ -694,7 +714,7 @@ bool TIndexFile::FlushPages() {
       work_.SetCount(0);
       throw;
     }
-    FlushIfForced();
+    if (forced) Flush();
     table_->MarkModified();
     first = end;
   }
@@ -734,6 +754,7 @@ void TIndexFile::TrimPageCaches() {
 
 void TIndexFile::SetCacheCapacity(std::int32_t capacity) {
   cacheCapacity_ = capacity < 1 ? 1 : capacity;
+  cachesMayBeAbove_ = true;
   for (std::int32_t index = 0; index < kIndexSlotCount; ++index) limits_[index] = cacheCapacity_;
 }
 
@@ -750,7 +771,11 @@ void TIndexFile::BeginKeyOperation() {
 
 void TIndexFile::EndKeyOperation() {
   if (operationDepth_ > 0) --operationDepth_;
-  if (operationDepth_ > 0 || table_->HoldsTransactionLock() || !CachesAboveCapacity()) return;
+  if (operationDepth_ > 0 || !cachesMayBeAbove_ || table_->HoldsTransactionLock()) return;
+  if (!CachesAboveCapacity()) {
+    cachesMayBeAbove_ = false;
+    return;
+  }
   FlushPages();
   TrimPageCaches();
 }

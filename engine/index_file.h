@@ -9,6 +9,7 @@
 
 #include "engine/buffer_store.h"
 #include "engine/index_layout.h"
+#include "engine/lookup_path.h"
 #include "support/file_handler.h"
 #include "support/system_list.h"
 
@@ -87,6 +88,8 @@ class TIndexFile : public TFileHandler {
   void AddSecondaryIndex(const TEngineIndexDesc& desc);
   void DeleteIndex(std::int32_t index, bool remove);
   std::int32_t RootPage(std::int32_t index) const;
+  // The key size of descriptor index as it stands in the header.
+  std::uint16_t IndexKeySize(std::int32_t index) const;
   void SetRootPage(std::int32_t index, std::int32_t offset);
   // The head of the index's free-page chain, or the end of file when it is empty.
   std::int32_t FreePageHead(std::int32_t index) const;
@@ -122,6 +125,8 @@ class TIndexFile : public TFileHandler {
   // Raised by every key operation and whenever cached pages are dropped: a copy of a
   // page taken at the same generation still equals the cached page.
   std::uint32_t PageGeneration() const { return pageGeneration_; }
+  // The path of the last lookup that did not find its key.
+  TLookupPath& LastLookup() { return lastLookup_; }
 
   // Byte-range locks of the file; WriteLock and ReadLock retry as every file lock does.
   bool WriteLock();
@@ -176,6 +181,9 @@ class TIndexFile : public TFileHandler {
   void ChainToFront(std::int32_t index, TPage* page);
   void DropIndexPages(std::int32_t index);
   bool CachesAboveCapacity() const;
+  // The key size, order, uniqueness and compression of descriptor index for a page
+  // that enters its cache.
+  void GiveIndexSettings(std::int32_t index, TPage* page) const;
   void CheckKeyFields(const TEngineIndexDesc& desc, std::string_view indexName) const;
   void PutDesc(std::int32_t index, const TEngineIndexDesc& desc);
 
@@ -197,7 +205,11 @@ class TIndexFile : public TFileHandler {
   TBufferStore<TPage> store_{kStorePages, kStoreBytes};
   std::int32_t operationDepth_ = 0;
   std::int32_t cacheCapacity_ = kCacheCapacity;
+  // Set whenever a cache may have grown past the capacity (or the capacity fell), so
+  // that the end of a key operation looks at the 32 caches only then.
+  bool cachesMayBeAbove_ = false;
   std::uint32_t pageGeneration_ = 0;
+  TLookupPath lastLookup_;
 };
 
 // Holds a key operation of the index file for a scope. Finish ends it normally; a

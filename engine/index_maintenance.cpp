@@ -59,35 +59,66 @@ void FreeSubtree(TIndexFile& file, TIndexCursor& cursor, std::int32_t offset, st
 }  // namespace
 
 bool IndexKeyExists(TIndexFile& file, TIndexCursor& cursor, const std::uint8_t* key) {
+  TLookupPath& lookup = file.LastLookup();
+  lookup.Valid = false;
   const std::int32_t root = file.RootPage(cursor.CurrentIndex());
   if (root == 0) return false;
   TPagePath path(file);
   TPage* page = path.Enter(cursor, root, 0);
-  while (page->IsInternal()) {
-    page->FindExact(cursor, key);
+  std::int32_t depth = 0;
+  for (;;) {
+    if (!page->IsInternal() && page->EntryCount() == 0) return false;
+    std::int32_t insertAfter = 0;
+    const bool found = page->FindExact(cursor, key, insertAfter);
+    lookup.Offsets[depth] = page->PageOffset;
+    lookup.Counts[depth] = page->EntryCount();
+    lookup.Positions[depth] = insertAfter;
+    ++depth;
+    if (!page->IsInternal()) {
+      if (found) return true;
+      lookup.Depth = depth;
+      lookup.Remember(&cursor, cursor.CurrentIndex(), file.PageGeneration(), key, page->KeySize());
+      return false;
+    }
     page = path.Enter(cursor, page->UpdatePointer(), page->PageOffset);
   }
-  return page->EntryCount() > 0 && page->FindExact(cursor, key);
 }
 
 void IndexInsertKey(TIndexFile& file, TIndexCursor& cursor, const std::uint8_t* key, std::int32_t recordNumber) {
+  const std::int32_t index = cursor.CurrentIndex();
+  TLookupPath& lookup = file.LastLookup();
+  // Taken before the operation raises the generation; the path serves this insert once.
+  bool remembered = lookup.Serves(&cursor, static_cast<std::uint8_t>(index), file.PageGeneration(), key);
+  lookup.Valid = false;
+  // The position the search would set on the page at depth, from the lookup when it saw
+  // the same page.
+  const auto findInsertPosition = [&](TPage* page, std::int32_t depth) {
+    const std::int32_t known =
+        remembered ? lookup.PositionAt(depth, page->PageOffset, page->EntryCount(), page->KeySize()) : -1;
+    if (known >= 0) {
+      page->UpdatePosition = static_cast<std::uint16_t>(known);
+    } else {
+      remembered = false;
+      page->FindInsertPosition(cursor, key);
+    }
+  };
   TKeyOperationGuard operation(file);
   {
     TPagePath path(file);
-    const std::int32_t index = cursor.CurrentIndex();
     const std::int32_t root = file.RootPage(index);
     if (root != 0) {
       TPage* page = path.Enter(cursor, root, 0);
+      std::int32_t depth = 0;
       while (page->IsInternal()) {
         // The last entry not above the key, or the first one when the key is lower
         // than all (the position stays 0 then; the separator is fixed on the way up).
-        page->FindInsertPosition(cursor, key);
+        findInsertPosition(page, depth++);
         const std::int32_t e = page->UpdatePosition > 0 ? page->UpdatePosition : 1;
         page->SetCountAt(e, page->CountAt(e) + 1);
         page = path.Enter(cursor, page->PointerAt(e), page->PageOffset);
       }
       if (page->EntryCount() > 0)
-        page->FindInsertPosition(cursor, key);
+        findInsertPosition(page, depth);
       else
         page->UpdatePosition = 0;
       page->InsertEntry(cursor, key, 0, recordNumber);

@@ -8,15 +8,15 @@
 // the cache with the position the descent left on it.
 #include <cstdint>
 
+#include "engine/lookup_path.h"
+
 namespace vellum {
 
 class TIndexCursor;
 class TIndexFile;
 
-// The deepest tree a descent follows; a deeper one can only be a cycle in a damaged file.
-inline constexpr std::int32_t kMaxTreeDepth = 64;
-
-// True when the current index holds exactly this key.
+// True when the current index holds exactly this key. A lookup that does not find it
+// leaves its path for the insert of the same key (engine/lookup_path.h).
 bool IndexKeyExists(TIndexFile& file, TIndexCursor& cursor, const std::uint8_t* key);
 // Adds the entry; the caller has checked for duplicates of a unique index.
 void IndexInsertKey(TIndexFile& file, TIndexCursor& cursor, const std::uint8_t* key, std::int32_t recordNumber);

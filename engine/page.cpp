@@ -73,10 +73,6 @@ TPage::TPage(TIndexFile* indexFile) : indexFile_(indexFile) {}
 
 TPage::~TPage() { EngineFree(entries_); }
 
-void TPage::TakeSettings(std::uint8_t indexNumber, const TEngineIndexDesc& desc) {
-  SetSettings(indexNumber, desc.KeySize, desc.Descending != 0, desc.Unique != 0, desc.Compression);
-}
-
 void TPage::SetSettings(std::uint8_t indexNumber, std::uint16_t keySize, bool descending, bool unique,
                         std::uint8_t compression) {
   // Entries of another key size mean nothing under the new one.
@@ -559,10 +555,15 @@ std::int32_t TPage::Locate(TIndexCursor& cursor, const std::uint8_t* key, bool& 
 }
 
 bool TPage::FindExact(TIndexCursor& cursor, const std::uint8_t* key) {
+  std::int32_t insertAfter;
+  return FindExact(cursor, key, insertAfter);
+}
+
+bool TPage::FindExact(TIndexCursor& cursor, const std::uint8_t* key, std::int32_t& insertAfter) {
   RequireEntries();
   bool exact;
-  std::int32_t pos = Locate(cursor, key, exact);
-  UpdatePosition = static_cast<std::uint16_t>(pos > 0 ? pos : 1);
+  insertAfter = Locate(cursor, key, exact);
+  UpdatePosition = static_cast<std::uint16_t>(insertAfter > 0 ? insertAfter : 1);
   return exact && IsLeaf();
 }
 

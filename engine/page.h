@@ -2,6 +2,7 @@
 // TPage: one 4096-byte node of an index's B-tree held in memory, its entries unpacked to
 // a fixed size so that searches are binary and inserts are moves; packing and the leaf
 // compressions happen only when the page is written or its size must be known.
+#include <climits>
 #include <cstdint>
 
 #include "engine/index_layout.h"
@@ -33,7 +34,6 @@ class TPage : public TEngineHeapObject {
   TPage& operator=(const TPage&) = delete;
 
   // The index settings a page takes when it enters a cache.
-  void TakeSettings(std::uint8_t indexNumber, const TEngineIndexDesc& desc);
   void SetSettings(std::uint8_t indexNumber, std::uint16_t keySize, bool descending, bool unique,
                    std::uint8_t compression);
 
@@ -99,6 +99,9 @@ class TPage : public TEngineHeapObject {
 
   // Searches with the cursor's key order over the key size.
   bool FindExact(TIndexCursor& cursor, const std::uint8_t* key);
+  // The same, also giving the position FindInsertPosition would set: the last entry not
+  // above the key, 0 when all are above.
+  bool FindExact(TIndexCursor& cursor, const std::uint8_t* key, std::int32_t& insertAfter);
   void FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key);
   void FindDeletePosition(TIndexCursor& cursor, const std::uint8_t* key);
   bool SearchKey(TIndexCursor& cursor, const std::uint8_t* key, bool nearest, std::int32_t& ordinal);
@@ -119,6 +122,15 @@ class TPage : public TEngineHeapObject {
   bool MarkRangeInPage(TIndexCursor& cursor, const std::uint8_t* highKey, TRecordsBitmap& bitmap);
   // Consecutive record numbers on a leaf from the update position, for read-ahead.
   std::int32_t RecordRun(std::int32_t count, std::int32_t direction);
+
+  // Asks the processor for the lines of the entries (the first limit bytes of them),
+  // so that they arrive together rather than one by one as a search or a walk over
+  // them reaches each.
+  void PrefetchEntries(std::int64_t limit = INT64_MAX) const {
+    std::int64_t bytes = static_cast<std::int64_t>(entryCount_) * EntrySize();
+    if (bytes > limit) bytes = limit;
+    for (std::int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(entries_ + at);
+  }
 
   // Tree changes. They rely on the parents and update positions that the descent set
   // and on the pages of that path staying in the cache.

@@ -344,5 +344,76 @@ INSTANTIATE_TEST_SUITE_P(
                       TRandomCase{"SmallCache528Trailing", 528, false, 2, false, 2400, 4}),
     [](const ::testing::TestParamInfo<TRandomCase>& info) { return std::string(info.param.Name); });
 
+// ---- an insert right after the lookup of its key ----
+
+class LookupThenInsertTest : public IndexTreeTest, public ::testing::WithParamInterface<TRandomCase> {};
+
+// The insert that follows the lookup of its key (the duplicate test) takes the pages and
+// positions the lookup found. The file it leaves is byte for byte the one that inserts
+// alone leave, also when other lookups, found keys and deletes come in between and a
+// small cache writes pages back in the middle of it all.
+TEST_P(LookupThenInsertTest, LeavesTheFileOfPlainInserts) {
+  const TRandomCase& c = GetParam();
+  TIndexFile plain(&table_, &fields_);
+  plain.InMemory = true;
+  plain.FileName = "PLAIN.IDX";
+  plain.CreateNew();
+  for (TIndexFile* f : {file_, &plain}) {
+    f->SetPrimaryIndex(MakeDesc("", 10, true, kCompressNone));
+    f->AddSecondaryIndex(MakeDesc("Random", c.KeySize, c.Unique, c.Compression, {1}, c.Descending));
+    f->SetCacheCapacity(c.CacheCapacity);
+  }
+  cursor_.SetIndex(1, c.Descending);
+  std::vector<Bytes> present;
+  std::mt19937 random(static_cast<std::uint32_t>(c.KeySize * 17 + c.Compression));
+  std::uint32_t rowId = 0;
+  std::int32_t served = 0;
+  for (std::int32_t step = 0; step < c.Operations; ++step) {
+    const std::uint32_t dice = random() % 10;
+    if (dice < 7 || present.empty()) {
+      Bytes key = RandomKey(random, c, ++rowId);
+      if (IndexKeyExists(*file_, cursor_, key.data())) continue;
+      if (dice == 0 && !present.empty()) {
+        // Another lookup in between: its path is not this key's.
+        EXPECT_TRUE(IndexKeyExists(*file_, cursor_, present[random() % present.size()].data()));
+      } else if (file_->LastLookup().Valid) {
+        ++served;  // not in an empty index, which the lookup finds without a page
+      }
+      IndexInsertKey(*file_, cursor_, key.data(), static_cast<std::int32_t>(rowId));
+      EXPECT_FALSE(file_->LastLookup().Valid);
+      IndexInsertKey(plain, cursor_, key.data(), static_cast<std::int32_t>(rowId));
+      present.push_back(key);
+    } else {
+      std::size_t at = random() % present.size();
+      IndexDeleteKey(*file_, cursor_, present[at].data());
+      IndexDeleteKey(plain, cursor_, present[at].data());
+      present[at] = present.back();
+      present.pop_back();
+    }
+  }
+  EXPECT_GT(served, c.Operations / 3);
+  ASSERT_EQ(Check().Error, "");
+  file_->FlushPages();
+  plain.FlushPages();
+  ASSERT_EQ(file_->EndOfFile(), plain.EndOfFile());
+  ASSERT_EQ(file_->RootPage(1), plain.RootPage(1));
+  const auto bytesOf = [](TIndexFile& f) {
+    Bytes bytes(static_cast<std::size_t>(f.EndOfFile() - kIndexPageSize));
+    TFileAccessGuard access(f);
+    f.Seek(kIndexPageSize, 0);
+    bytes.resize(static_cast<std::size_t>(f.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()), true)));
+    return bytes;
+  };
+  EXPECT_TRUE(bytesOf(*file_) == bytesOf(plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LookupThenInsertTest,
+    ::testing::Values(TRandomCase{"Unique10None", 10, true, 0, false, 6000, 3},
+                      TRandomCase{"Unique10Both", 10, true, 3, false, 6000, 15},
+                      TRandomCase{"Descending45Both", 45, false, 3, true, 3000, 2},
+                      TRandomCase{"Longest528Trailing", 528, false, 2, false, 1500, 4}),
+    [](const ::testing::TestParamInfo<TRandomCase>& info) { return std::string(info.param.Name); });
+
 }  // namespace
 }  // namespace vellum::testing
