@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/file_faults.h"
+
 namespace platform {
 namespace {
 
@@ -29,16 +31,17 @@ struct sigaction gPreviousAction {};
 std::uintptr_t gPageSize = 4096;
 std::once_flag gHandlerInstalled;
 
-// SIGBUS: a page of a view past the end of a file that was cut. The page is replaced
-// by one of zeros so that the copy can finish, and the view is marked so that its
-// owner throws the copy away. Any other bus error goes on as it would have without us.
+// SIGBUS: a page of a view past the end of a file that was cut, or one that the file
+// system could not make room for. The page is replaced by one of zeros so that the copy
+// can finish, and the view is marked so that its owner throws the copy away. Any other bus error goes on as it would have without us.
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   for (TViewEntry& view : gViews) {
     const std::uintptr_t base = view.Base.load(std::memory_order_acquire);
     if (base == 0 || address < base || address - base >= view.Length.load(std::memory_order_relaxed)) continue;
     void* page = reinterpret_cast<void*>(address & ~(gPageSize - 1));
-    if (::mmap(page, gPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
+    if (::mmap(page, gPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+      break;
     view.Faulted.store(true, std::memory_order_relaxed);
     return;
   }
@@ -85,7 +88,8 @@ bool TFileMapping::Map(TFileDescriptor fd) {
   std::call_once(gHandlerInstalled, InstallHandler);
   const std::int32_t slot = ClaimEntry();
   if (slot < 0) return false;
-  void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  void* base =
+      ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | (writable_ ? PROT_WRITE : 0), MAP_SHARED, fd, 0);
   if (base == MAP_FAILED) {
     gViews[slot].Used.store(false);
     return false;
@@ -94,7 +98,7 @@ bool TFileMapping::Map(TFileDescriptor fd) {
   view.Faulted.store(false, std::memory_order_relaxed);
   view.Length.store(static_cast<std::uintptr_t>(size), std::memory_order_relaxed);
   view.Base.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_release);
-  base_ = static_cast<const std::uint8_t*>(base);
+  base_ = static_cast<std::uint8_t*>(base);
   length_ = size;
   slot_ = slot;
   return true;
@@ -106,7 +110,7 @@ void TFileMapping::Drop() {
   if (!base_) return;
   TViewEntry& view = gViews[slot_];
   view.Base.store(0, std::memory_order_release);
-  ::munmap(const_cast<std::uint8_t*>(base_), static_cast<std::size_t>(length_));
+  ::munmap(base_, static_cast<std::size_t>(length_));
   view.Faulted.store(false, std::memory_order_relaxed);
   view.Used.store(false, std::memory_order_release);
   base_ = nullptr;
@@ -114,19 +118,42 @@ void TFileMapping::Drop() {
   slot_ = -1;
 }
 
-bool TFileMapping::ReadAt(TFileDescriptor fd, void* buffer, std::int64_t count, std::int64_t offset) {
+void TFileMapping::SetWritable(bool writable) {
+  if (writable != writable_) Drop();
+  writable_ = writable;
+}
+
+std::uint8_t* TFileMapping::Cover(TFileDescriptor fd, std::int64_t count, std::int64_t offset) {
   if (!base_ && (!tried_ || outside_ >= kRemapAfter)) Map(fd);
-  if (base_ && count > 0 && offset >= 0 && offset <= length_ - count) {
-    std::memcpy(buffer, base_ + offset, static_cast<std::size_t>(count));
-    if (!gViews[slot_].Faulted.load(std::memory_order_relaxed)) return true;
-    // The file was cut under the view: made anew at the next read, from its new size.
-    Drop();
-    return false;
-  }
+  if (base_ && count > 0 && offset >= 0 && offset <= length_ - count) return base_ + offset;
   // Past the view (or without one): after enough of these the view follows the file's
-  // size (or, without a view, the next read tries again).
+  // size (or, without a view, the next access tries again).
   if (++outside_ >= kRemapAfter && base_) Follow(fd);
+  return nullptr;
+}
+
+bool TFileMapping::Intact() {
+  if (!gViews[slot_].Faulted.load(std::memory_order_relaxed)) return true;
+  // Made anew at the next access, from the file's size then.
+  Drop();
   return false;
+}
+
+bool TFileMapping::ReadAt(TFileDescriptor fd, void* buffer, std::int64_t count, std::int64_t offset) {
+  std::uint8_t* bytes = Cover(fd, count, offset);
+  if (!bytes) return false;
+  std::memcpy(buffer, bytes, static_cast<std::size_t>(count));
+  return Intact();
+}
+
+bool TFileMapping::WriteAt(TFileDescriptor fd, const void* buffer, std::int64_t count, std::int64_t offset) {
+  // An armed fault plan counts and strikes the descriptor's writes.
+  if (!writable_ || file_faults_detail::armed.load(std::memory_order_relaxed)) return false;
+  std::uint8_t* bytes = Cover(fd, count, offset);
+  if (!bytes) return false;
+  std::memcpy(bytes, buffer, static_cast<std::size_t>(count));
+  // A write that faulted is made again through the descriptor, whole.
+  return Intact();
 }
 
 void TFileMapping::Follow(TFileDescriptor fd) {
@@ -140,7 +167,7 @@ void TFileMapping::Follow(TFileDescriptor fd) {
   // Grown: the view grows with it, keeping the pages it has touched.
   TViewEntry& view = gViews[slot_];
   view.Base.store(0, std::memory_order_release);
-  void* base = ::mremap(const_cast<std::uint8_t*>(base_), static_cast<std::size_t>(length_),
+  void* base = ::mremap(base_, static_cast<std::size_t>(length_),
                         static_cast<std::size_t>(size), MREMAP_MAYMOVE);
   if (base == MAP_FAILED) {
     view.Base.store(reinterpret_cast<std::uintptr_t>(base_), std::memory_order_release);
@@ -149,7 +176,7 @@ void TFileMapping::Follow(TFileDescriptor fd) {
   }
   view.Length.store(static_cast<std::uintptr_t>(size), std::memory_order_relaxed);
   view.Base.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_release);
-  base_ = static_cast<const std::uint8_t*>(base);
+  base_ = static_cast<std::uint8_t*>(base);
   length_ = size;
 }
 

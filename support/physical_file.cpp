@@ -63,6 +63,7 @@ std::int32_t TPhysicalFile::Open() {
     position_ = 0;
     deleteOnClose_ = Temporary;
     viewed_ = Exclusive;
+    view_.SetWritable(!readOnly);
   }
   return TAbstractFile::Open();
 }
@@ -118,6 +119,10 @@ std::int32_t TPhysicalFile::Write(std::int32_t id, const void* buffer, std::int3
   if (count < 0 || count > INT32_MAX - position_) {
     platform::SetLastOSError(platform::kOSErrorDiskFull);
     return -1;
+  }
+  if (viewed_ && view_.WriteAt(fd_, buffer, count, position_)) {
+    position_ += count;
+    return count;
   }
   std::int64_t n = platform::FileWriteAt(fd_, buffer, count, position_);
   if (n < 0) return -1;

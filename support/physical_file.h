@@ -43,8 +43,8 @@ class TPhysicalFile : public TAbstractFile {
   platform::TFileDescriptor fd_ = platform::kNoFile;
   std::int32_t position_ = 0;  // the one position of all handle ids
   bool deleteOnClose_ = false;
-  // A file opened exclusively is read through a view of it in memory: no other process
-  // of the engine can change it, and a read then costs no system call.
+  // A file opened exclusively is read and written through a view of it in memory: no
+  // other process of the engine can change it, and an access then costs no system call.
   bool viewed_ = false;
   platform::TFileMapping view_;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_folder_test.h"
+#include "platform/file_faults.h"
 
 namespace platform {
 namespace {
@@ -97,6 +98,42 @@ TEST_F(FileMappingTest, AFileCutUnderTheViewIsReadThroughItsDescriptor) {
   EXPECT_EQ(FileReadAt(f.fd, buffer.data(), 100, 2 * 4096 + 10), 0);
   EXPECT_EQ(f.Read(100, 8), content.substr(100, 8));
   EXPECT_EQ(f.view.Length(), 4096);
+}
+
+// Writes through the view land in the file as pwrite's do; one the view cannot take
+// (past it, into a page that faulted, or while file faults are armed) is left to the
+// descriptor.
+TEST_F(FileMappingTest, WritesReachTheFileAndThoseItCannotTakeAreLeftToTheDescriptor) {
+  const std::string content = Bytes(3 * 4096, 'w');
+  Touch("w.dat", content);
+  TOpenFile f(Name("w.dat"));
+  f.view.SetWritable(true);
+  ASSERT_TRUE(f.view.WriteAt(f.fd, "ABCD", 4, 5000));
+  std::vector<char> back(4);
+  ASSERT_EQ(FileReadAt(f.fd, back.data(), 4, 5000), 4);
+  EXPECT_EQ(std::string(back.data(), 4), "ABCD");
+  EXPECT_FALSE(f.view.WriteAt(f.fd, "EFGH", 4, 3 * 4096 - 2));  // partly past the view
+  // Another program cuts the file: the write into the vanished page faults and is left
+  // to the descriptor, which writes it where it belongs.
+  ASSERT_EQ(::truncate(Name("w.dat").c_str(), 4096), 0);
+  EXPECT_FALSE(f.view.WriteAt(f.fd, "IJKL", 4, 2 * 4096 + 8));
+  ASSERT_EQ(FileWriteAt(f.fd, "IJKL", 4, 2 * 4096 + 8), 4);
+  ASSERT_EQ(FileReadAt(f.fd, back.data(), 4, 2 * 4096 + 8), 4);
+  EXPECT_EQ(std::string(back.data(), 4), "IJKL");
+  TFaultPlan plan;
+  plan.Countdown = 1000;
+  ArmFileFault(plan);
+  EXPECT_FALSE(f.view.WriteAt(f.fd, "MNOP", 4, 10));
+  DisarmFileFault();
+  EXPECT_TRUE(f.view.WriteAt(f.fd, "MNOP", 4, 10));
+}
+
+// A view made for reading only takes no writes.
+TEST_F(FileMappingTest, AReadOnlyViewTakesNoWrites) {
+  Touch("r.dat", Bytes(100, 'r'));
+  TOpenFile f(Name("r.dat"));
+  ASSERT_EQ(f.Read(0, 1), "r");
+  EXPECT_FALSE(f.view.WriteAt(f.fd, "x", 1, 0));
 }
 
 // A bus error outside any view still ends the process.
