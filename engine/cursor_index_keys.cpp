@@ -114,10 +114,9 @@ void TDataCursor::CheckIndexKeySize(std::uint8_t index) const {
 }
 
 void TDataCursor::LoadIndexInfo() {
+  CheckIndexKeySize(indexNumber_);
   TEngineIndexDesc desc;
   GetIndexDesc(indexNumber_, desc);
-  if (indexNumber_ != kPhysicalOrder && indexNumber_ != kSysDeletedIndex && desc.KeySize > kMaxKeySize)
-    SignalEngineError(kErrHeaderCorrupt, tableName_, "", desc.GetName(), "");
   indexName_ = indexNumber_ == kPhysicalOrder ? std::string() : desc.GetName();
   keyLength_ = indexNumber_ == kSysDeletedIndex ? kSysDeletedKeySize : desc.KeySize;
   keyFieldCount_ = desc.FieldCount;

@@ -13,7 +13,8 @@
 namespace platform {
 namespace {
 
-// A file read past its view this many times is viewed anew: it has grown since.
+// A file accessed past its view this many times has its size looked at again, and the
+// view follows it: the file has grown since.
 constexpr std::int32_t kRemapAfter = 64;
 
 // The views the signal handler knows. A view is published by its base, after its
@@ -33,7 +34,8 @@ std::once_flag gHandlerInstalled;
 
 // SIGBUS: a page of a view past the end of a file that was cut, or one that the file
 // system could not make room for. The page is replaced by one of zeros so that the copy
-// can finish, and the view is marked so that its owner throws the copy away. Any other bus error goes on as it would have without us.
+// can finish, and the view is marked so that its owner throws the copy away. Any other
+// bus error goes on as it would have without us.
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   for (TViewEntry& view : gViews) {

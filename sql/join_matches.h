@@ -3,9 +3,9 @@
 // equality join (or an AND of equalities) of target columns with columns of other
 // tables of the same types then finds an owner row's partners by one hash probe,
 // instead of replacing the filter on the target's cursor (a key search with its change
-// checks and reader locks) for every owner row. The rows are those of the target's view as its own filters leave it,
-// read once per execution in the cursor's order, so each owner row meets its
-// partners in the order the filtered walk would give them.
+// checks and reader locks) for every owner row. The rows are those of the target's
+// view as its own filters leave it, read once per execution in the cursor's order, so
+// each owner row meets its partners in the order the filtered walk would give them.
 #include <cstdint>
 #include <vector>
 
